@@ -1,0 +1,51 @@
+# Writes a C++ source with the bytes of every resource listed in LIST_FILE, except the
+# numbers in OMIT, and the table findResource looks them up in.
+# Run as: cmake -DLIST_FILE=... -DOUTPUT=... -DOMIT="2502;..." -P EmbedResources.cmake
+get_filename_component(dir ${LIST_FILE} DIRECTORY)
+file(STRINGS ${LIST_FILE} lines REGEX "^[0-9]")
+set(arrays "")
+set(entries "")
+foreach(line ${lines})
+  string(REGEX MATCHALL "[^ \t]+" fields "${line}")
+  list(GET fields 0 id)
+  list(GET fields 1 type)
+  list(GET fields 2 name)
+  if(id IN_LIST OMIT)
+    continue()
+  endif()
+  file(READ ${dir}/${name} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND arrays "alignas(4) const uint8_t resource${id}[${size}] = {\n${bytes}};\n")
+  string(APPEND entries "    {${id}, ResourceType::${type}, resource${id}, ${size}},\n")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from ${LIST_FILE}; do not edit.
+#include \"platform/resources.h\"
+
+namespace platform {
+namespace {
+${arrays}
+struct Entry {
+  int id;
+  ResourceType type;
+  const uint8_t* data;
+  size_t size;
+};
+const Entry table[] = {
+${entries}    {0, ResourceType::Picture, nullptr, 0},
+};
+}  // namespace
+
+Resource findResource(int id, ResourceType type) {
+  for (const Entry& e : table) {
+    if (e.data != nullptr && e.id == id && e.type == type) return Resource{e.data, e.size};
+  }
+  return Resource{};
+}
+
+}  // namespace platform
+")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

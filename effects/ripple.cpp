@@ -1,0 +1,2 @@
+// Ripple sprites and the ripple background.
+#include "effects/ripple.h"

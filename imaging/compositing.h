@@ -1,0 +1,54 @@
+// Compositing into raw pixel buffers (normally the 320x240 B,G,R frame): blend operations,
+// masks, texture tiling, shade tables, the small icons and rectangle darkening.
+// Buffers are bottom-up: pixel (x, y) channel k is at (y * width + x) * channels + k.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/image.h"
+
+// How a mask sample m lightens a destination sample d; returns the new sample.
+using BlendOp = unsigned (*)(unsigned m, unsigned d);
+
+// min(255, m + d)
+unsigned blendAdd(unsigned m, unsigned d);
+// m + floor(d * (255 - m) / 255)
+unsigned blendScreen(unsigned m, unsigned d);
+// d when m is 0, else min(255, d + m / 2)
+unsigned blendAddHalf(unsigned m, unsigned d);
+
+// Lays a one-channel mask with its pixel (0, 0) at (x, y); clipped to the buffer.
+void blendImage(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
+                int channels, BlendOp op);
+// As blendImage, but each destination pixel is blended at most once, tracked in the
+// caller's width*height coverage map.
+void blendImageOnce(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
+                    int channels, BlendOp op, uint8_t* coverage);
+// Fills a 3-channel B,G,R buffer with an R,G,B texture repeated from the corner.
+void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
+
+// A sample scaled by a fixed factor, as a lookup table.
+struct ShadeTable {
+  uint8_t entry[256];
+  uint8_t operator[](unsigned i) const { return entry[i]; }
+};
+// entry i = factor * i truncated, the product formed exactly.
+void buildShadeTable(ShadeTable& table, float factor);
+
+// The two tables filled at start-up: 0.35 for the game screen, 0.65 for block colours.
+extern ShadeTable shade35;
+extern ShadeTable shade65;
+// The exact single-precision factors of those tables.
+float shadeFactor35();
+float shadeFactor65();
+
+// Small anti-aliased one-channel icons; the screens keep them for the whole run.
+Image makeRightArrowIcon();    // 10x11
+Image makeLeftArrowIcon();     // 10x11
+Image makeUpDownArrowIcon();   // 11x20
+Image makeWindowButtonsIcon(); // 22x10, minimise box and close box
+
+// Halves the three samples of every pixel of the rectangle whose lower-left corner is
+// (x, y) in a 3-channel buffer; the parts outside the buffer are skipped.
+void darkenRect(int rectWidth, int rectHeight, int x, int y, uint8_t* pixels, int width,
+                int height);

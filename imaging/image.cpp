@@ -1,0 +1,2 @@
+// Image: construction, copies and conversions.
+#include "imaging/image.h"

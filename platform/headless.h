@@ -1,0 +1,52 @@
+// Test control of the headless platform: a clock the tests set, frames and requests
+// kept in memory, messages injected by the test. Only test code includes this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace platform::headless {
+
+// One call of the sound layer, in order: a resource id, a memory block, or a stop.
+struct SoundEvent {
+  enum Kind { Resource, Memory, Stop } kind;
+  int id = 0;            // Resource: the number
+  size_t size = 0;       // Memory: the block's length
+};
+
+// Back to the state of a fresh process: clock 0, no frames, no requests, empty queue,
+// window active and not minimised, desktop 1024x768, no drag pending.
+void reset();
+
+void setTicks(uint32_t ticks);
+void advanceTicks(uint32_t ms);
+// Every sleepMs call advances the clock by its argument; this lists the arguments.
+std::vector<uint32_t> sleeps();
+
+void setMinimised(bool minimised);
+void setActive(bool active);
+
+int presentCount();
+// The last presented frame (230400 bytes), empty before the first present.
+std::vector<uint8_t> lastFrame();
+
+int quitRequests();
+std::vector<SoundEvent> sounds();
+std::vector<Cursor> cursorRequests();
+std::vector<std::string> openedUrls();
+
+// Window thread side.
+void setDesktop(int width, int height);
+// Queues a message for getMessage, as the pump would.
+void injectMessage(const Message& message);
+// The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place.
+void setNextDrag(int dx, int dy);
+int moveLoopCount();
+int minimiseCount();
+
+}  // namespace platform::headless

@@ -1,0 +1,263 @@
+// The headless platform: the same functions as the SDL one, driven by tests.
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+struct State {
+  std::mutex lock;
+  uint32_t ticks = 0;
+  std::vector<uint32_t> sleeps;
+  bool minimised = false;
+  bool active = true;
+  int presents = 0;
+  std::vector<uint8_t> frame;
+  int quits = 0;
+  std::vector<headless::SoundEvent> sounds;
+  std::vector<Cursor> cursors;
+  std::vector<std::string> urls;
+  Rect desktop{0, 0, 1024, 768};
+  Rect window;
+  std::deque<Message> queue;
+  int dragX = 0, dragY = 0;
+  int moveLoops = 0;
+  int minimises = 0;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+uint32_t tickCount() {
+  std::lock_guard g(state().lock);
+  return state().ticks;
+}
+
+void sleepMs(uint32_t ms) {
+  std::lock_guard g(state().lock);
+  state().sleeps.push_back(ms);
+  state().ticks += ms;
+}
+
+void postQuit() {
+  std::lock_guard g(state().lock);
+  ++state().quits;
+  state().queue.push_back(Message{MessageId::Quit, 0, 0});
+}
+
+void present(const uint8_t* frame) {
+  std::lock_guard g(state().lock);
+  ++state().presents;
+  state().frame.assign(frame, frame + 320 * 240 * 3);
+}
+
+bool windowMinimised() {
+  std::lock_guard g(state().lock);
+  return state().minimised;
+}
+
+bool windowActive() {
+  std::lock_guard g(state().lock);
+  return state().active;
+}
+
+void setCursor(Cursor cursor) {
+  std::lock_guard g(state().lock);
+  state().cursors.push_back(cursor);
+}
+
+void openUrl(const char* address) {
+  std::lock_guard g(state().lock);
+  state().urls.emplace_back(address);
+}
+
+void playSoundMemory(const uint8_t*, size_t size) {
+  std::lock_guard g(state().lock);
+  state().sounds.push_back({headless::SoundEvent::Memory, 0, size});
+}
+
+void playSoundResource(int id) {
+  std::lock_guard g(state().lock);
+  state().sounds.push_back({headless::SoundEvent::Resource, id, 0});
+}
+
+void stopSound() {
+  std::lock_guard g(state().lock);
+  state().sounds.push_back({headless::SoundEvent::Stop, 0, 0});
+}
+
+bool initVideo(std::string&) { return true; }
+
+Rect desktopRect() {
+  std::lock_guard g(state().lock);
+  return state().desktop;
+}
+
+bool createWindow(int x, int y, int width, int height, std::string&) {
+  std::lock_guard g(state().lock);
+  state().window = Rect{x, y, x + width, y + height};
+  return true;
+}
+
+void showWindow() {}
+
+Rect windowRect() {
+  std::lock_guard g(state().lock);
+  return state().window;
+}
+
+bool getMessage(Message& message) {
+  std::lock_guard g(state().lock);
+  if (state().queue.empty()) {
+    // A test that runs out of messages ends the loop, as if the window were closed.
+    message = Message{MessageId::Quit, 0, 0};
+    return false;
+  }
+  message = state().queue.front();
+  state().queue.pop_front();
+  return message.id != MessageId::Quit;
+}
+
+void postMessage(const Message& message) {
+  std::lock_guard g(state().lock);
+  state().queue.push_back(message);
+}
+
+void postQuitMessage(int exitCode) {
+  std::lock_guard g(state().lock);
+  state().queue.push_back(Message{MessageId::Quit, static_cast<uint32_t>(exitCode), 0});
+}
+
+void runMoveLoop() {
+  std::lock_guard g(state().lock);
+  State& s = state();
+  ++s.moveLoops;
+  s.window.left += s.dragX;
+  s.window.right += s.dragX;
+  s.window.top += s.dragY;
+  s.window.bottom += s.dragY;
+  s.dragX = s.dragY = 0;
+}
+
+void minimiseWindow() {
+  std::lock_guard g(state().lock);
+  ++state().minimises;
+}
+
+void destroyWindow() {}
+
+namespace headless {
+
+void reset() {
+  std::lock_guard g(state().lock);
+  State& s = state();
+  s.ticks = 0;
+  s.sleeps.clear();
+  s.minimised = false;
+  s.active = true;
+  s.presents = 0;
+  s.frame.clear();
+  s.quits = 0;
+  s.sounds.clear();
+  s.cursors.clear();
+  s.urls.clear();
+  s.desktop = Rect{0, 0, 1024, 768};
+  s.window = Rect{};
+  s.queue.clear();
+  s.dragX = s.dragY = 0;
+  s.moveLoops = 0;
+  s.minimises = 0;
+}
+
+void setTicks(uint32_t ticks) {
+  std::lock_guard g(state().lock);
+  state().ticks = ticks;
+}
+
+void advanceTicks(uint32_t ms) {
+  std::lock_guard g(state().lock);
+  state().ticks += ms;
+}
+
+std::vector<uint32_t> sleeps() {
+  std::lock_guard g(state().lock);
+  return state().sleeps;
+}
+
+void setMinimised(bool minimised) {
+  std::lock_guard g(state().lock);
+  state().minimised = minimised;
+}
+
+void setActive(bool active) {
+  std::lock_guard g(state().lock);
+  state().active = active;
+}
+
+int presentCount() {
+  std::lock_guard g(state().lock);
+  return state().presents;
+}
+
+std::vector<uint8_t> lastFrame() {
+  std::lock_guard g(state().lock);
+  return state().frame;
+}
+
+int quitRequests() {
+  std::lock_guard g(state().lock);
+  return state().quits;
+}
+
+std::vector<SoundEvent> sounds() {
+  std::lock_guard g(state().lock);
+  return state().sounds;
+}
+
+std::vector<Cursor> cursorRequests() {
+  std::lock_guard g(state().lock);
+  return state().cursors;
+}
+
+std::vector<std::string> openedUrls() {
+  std::lock_guard g(state().lock);
+  return state().urls;
+}
+
+void setDesktop(int width, int height) {
+  std::lock_guard g(state().lock);
+  state().desktop = Rect{0, 0, width, height};
+}
+
+void injectMessage(const Message& message) {
+  std::lock_guard g(state().lock);
+  state().queue.push_back(message);
+}
+
+void setNextDrag(int dx, int dy) {
+  std::lock_guard g(state().lock);
+  state().dragX = dx;
+  state().dragY = dy;
+}
+
+int moveLoopCount() {
+  std::lock_guard g(state().lock);
+  return state().moveLoops;
+}
+
+int minimiseCount() {
+  std::lock_guard g(state().lock);
+  return state().minimises;
+}
+
+}  // namespace headless
+}  // namespace platform

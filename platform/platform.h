@@ -1,0 +1,48 @@
+// Services of the operating system that the game thread and the screens use.
+// Two implementations exist: platform/sdl (the real window, clock and sound) and
+// platform/headless (a test double with a clock the tests advance). Nothing outside
+// platform/ includes SDL; everything else talks to the system through this header,
+// window.h, random.h and resources.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since start-up, wrapping at 2^32 like the classic tick counter;
+// frame timing subtracts ticks in 32-bit unsigned arithmetic, so the wrap is harmless.
+uint32_t tickCount();
+
+// Blocks the calling thread for about ms milliseconds; the game thread paces its frames with it.
+void sleepMs(uint32_t ms);
+
+// Asks the window thread to end its message loop (the program's single way to end itself).
+// Safe from any thread; the loop ends after the messages already queued.
+void postQuit();
+
+// Copies a 320x240 frame (B, G, R, bottom row first, 230400 bytes) to the window.
+// Called by the game thread; returns once the frame is handed over, not when it is shown.
+void present(const uint8_t* frame);
+
+// Window state the frame loop reads once per frame (kept by the window thread).
+bool windowMinimised();
+bool windowActive();
+
+// The pointer shape over the window; the main menu shows the hand over its link.
+enum class Cursor { Arrow, Hand };
+// Changes the window's cursor at once, without waiting for a mouse move. Any thread.
+void setCursor(Cursor cursor);
+
+// Opens an address in the user's browser; the outcome is not reported.
+void openUrl(const char* address);
+
+// Sound: one sound at a time, played asynchronously; a new sound cuts off the one playing.
+// A complete RIFF WAVE image in memory; the bytes must stay valid while it may play.
+void playSoundMemory(const uint8_t* wave, size_t size);
+// A WAVE resource of the executable by number (2504..2510); a missing one plays nothing.
+void playSoundResource(int id);
+// Stops whatever is playing.
+void stopSound();
+
+}  // namespace platform

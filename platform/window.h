@@ -1,0 +1,40 @@
+// Services the window thread uses: the one window, its message pump and its move loop.
+// Implemented by platform/sdl for the game and by platform/headless for tests.
+#pragma once
+
+#include <string>
+
+#include "platform/messages.h"
+
+namespace platform {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Starts the video system. On failure returns false with a one-line reason in error.
+bool initVideo(std::string& error);
+// Size of the desktop the window is centred on.
+Rect desktopRect();
+// Creates the borderless, always-on-top window hidden at (x, y), ready to draw into,
+// with its icon. On failure returns false with a reason in error.
+bool createWindow(int x, int y, int width, int height, std::string& error);
+// Maps the window created by createWindow.
+void showWindow();
+// The window's rectangle on the desktop.
+Rect windowRect();
+// Waits for the next message. Returns false on Quit, with its exit code in message.wParam.
+bool getMessage(Message& message);
+// Queues a message for this window's own pump (the repost of a double-click's second press).
+void postMessage(const Message& message);
+// Ends the message loop after the queued messages, with this exit code.
+void postQuitMessage(int exitCode);
+// Moves the window with the pointer until the left button comes up; keeps that release.
+// Returns when the button is up. Frames keep being presented meanwhile.
+void runMoveLoop();
+// Minimises (iconifies) the window; without a window manager nothing happens.
+void minimiseWindow();
+// Destroys the window and stops the video system.
+void destroyWindow();
+
+}  // namespace platform
