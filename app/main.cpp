@@ -1,1 +1,4 @@
-int main() { return 0; }
+// Quobex 2: a falling-block puzzle game.
+#include "app/shell.h"
+
+int main() { return runProgram(); }

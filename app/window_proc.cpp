@@ -1,1 +1,120 @@
-// window_proc
+#include "app/shell.h"
+
+InputMailbox* inputMailbox = nullptr;
+std::mutex quitLock;
+bool quitRequested = false;
+WindowButtons windowButtons;
+
+namespace {
+
+using platform::Message;
+using platform::MessageId;
+
+constexpr int bandTop = 2;
+constexpr int minimiseLeft = 296;
+constexpr int closeLeft = 308;
+
+// A coordinate lies in a 10-pixel range when its distance from the start, taken as an
+// unsigned 16-bit number, is at most 9; negative distances wrap and fall outside.
+bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) <= 9; }
+
+int messageX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+int messageY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
+
+void onPress(const Message& message) {
+  WindowButtons& b = windowButtons;
+  b.rectAtPress = platform::windowRect();
+  inputMailbox->onButtonDown(message.lParam);
+  const int x = messageX(message.lParam);
+  const int y = messageY(message.lParam);
+  if (!inRange(y, bandTop)) {
+    b.armMinimise = false;
+    b.armClose = false;
+  } else if (inRange(x, minimiseLeft)) {
+    b.armMinimise = true;
+    b.armClose = false;
+    return;
+  } else if (inRange(x, closeLeft)) {
+    b.armMinimise = false;
+    b.armClose = true;
+    return;
+  }
+  // Anywhere else the press drags the window. A press that did not move it was a click:
+  // the move loop kept the release, so hand one on at the press position.
+  platform::runMoveLoop();
+  const platform::Rect now = platform::windowRect();
+  if (now.left == b.rectAtPress.left && now.top == b.rectAtPress.top) {
+    windowProc(Message{MessageId::LButtonUp, message.wParam, message.lParam});
+  }
+}
+
+void onRelease(const Message& message) {
+  WindowButtons& b = windowButtons;
+  inputMailbox->onButtonUp(message.lParam);
+  const int x = messageX(message.lParam);
+  const int y = messageY(message.lParam);
+  if (!inRange(y, bandTop)) {
+    b.armMinimise = false;
+    b.armClose = false;
+  }
+  if (inRange(x, minimiseLeft)) {
+    if (b.armMinimise) platform::minimiseWindow();
+    b.armMinimise = false;
+    b.armClose = false;
+  } else if (inRange(x, closeLeft)) {
+    if (b.armClose) platform::postQuitMessage(0);
+    b.armMinimise = false;
+    b.armClose = false;
+  }
+}
+
+}  // namespace
+
+bool quitWasRequested() {
+  std::lock_guard g(quitLock);
+  return quitRequested;
+}
+
+void windowProc(const Message& message) {
+  switch (message.id) {
+    case MessageId::KeyDown:
+      inputMailbox->onKeyDown(static_cast<uint8_t>(message.wParam));
+      break;
+    case MessageId::KeyUp:
+      inputMailbox->onKeyUp(static_cast<uint8_t>(message.wParam));
+      break;
+    case MessageId::Char:
+      inputMailbox->onChar(static_cast<uint8_t>(message.wParam));
+      break;
+    case MessageId::MouseMove:
+      inputMailbox->onMouseMove(message.lParam);
+      break;
+    case MessageId::FocusLost:
+      inputMailbox->onFocusLost();
+      break;
+    case MessageId::LButtonDown:
+      onPress(message);
+      break;
+    case MessageId::LButtonUp:
+      onRelease(message);
+      break;
+    case MessageId::LButtonDoubleClick:
+      // The second press of a double-click is handled like any other press.
+      platform::postMessage(Message{MessageId::LButtonDown, message.wParam, message.lParam});
+      break;
+    case MessageId::Close:
+      platform::postQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,
+                     int& y) {
+  x = (desktopWidth - width) / 2;
+  y = (desktopHeight - height) / 2;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+}
+

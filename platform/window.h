@@ -2,6 +2,7 @@
 // Implemented by platform/sdl for the game and by platform/headless for tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/messages.h"
@@ -19,6 +20,8 @@ Rect desktopRect();
 // Creates the borderless, always-on-top window hidden at (x, y), ready to draw into,
 // with its icon. On failure returns false with a reason in error.
 bool createWindow(int x, int y, int width, int height, std::string& error);
+// Sets the window's icon from RGBA pixels, top row first (the window manager shows it).
+void setWindowIcon(const uint8_t* rgba, int width, int height);
 // Maps the window created by createWindow.
 void showWindow();
 // The window's rectangle on the desktop.

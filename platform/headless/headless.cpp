@@ -108,6 +108,8 @@ bool createWindow(int x, int y, int width, int height, std::string&) {
   return true;
 }
 
+void setWindowIcon(const uint8_t*, int, int) {}
+
 void showWindow() {}
 
 Rect windowRect() {

@@ -1,0 +1,81 @@
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/screen.h"
+#include "app/shell.h"
+#include "imaging/image.h"
+#include "platform/resources.h"
+
+namespace {
+
+// The window icon comes from picture resource 1501, converted to RGBA rows top first.
+void setIconFromResource() {
+  const platform::Resource icon = platform::findResource(1501, platform::ResourceType::Icon);
+  if (icon.data == nullptr) return;
+  const Image image(icon.data, icon.size);
+  const int channels = image.channels();
+  if (channels != 3 && channels != 4) return;
+  const int w = static_cast<int>(image.width());
+  const int h = static_cast<int>(image.height());
+  std::unique_ptr<uint8_t[]> rgba(new uint8_t[static_cast<size_t>(w) * h * 4]);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = image.samples() + (static_cast<size_t>(h - 1 - y) * w + x) * channels;
+      uint8_t* d = rgba.get() + (static_cast<size_t>(y) * w + x) * 4;
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = channels == 4 ? s[3] : 255;
+    }
+  }
+  platform::setWindowIcon(rgba.get(), w, h);
+}
+
+}  // namespace
+
+int runProgram() {
+  std::string error;
+  if (!platform::initVideo(error)) {
+    std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
+    return 1;
+  }
+  const platform::Rect desktop = platform::desktopRect();
+  int x = 0, y = 0;
+  centredPosition(desktop.right - desktop.left, desktop.bottom - desktop.top, frameWidth,
+                  frameHeight, x, y);
+  if (!platform::createWindow(x, y, frameWidth, frameHeight, error)) {
+    std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
+    platform::destroyWindow();
+    return 1;
+  }
+  setIconFromResource();
+  platform::showWindow();
+
+  InputMailbox mailbox;
+  inputMailbox = &mailbox;
+  {
+    std::lock_guard g(quitLock);
+    quitRequested = false;
+  }
+  std::thread game;
+  try {
+    game = std::thread(gameThread);
+  } catch (const std::system_error&) {
+    std::fprintf(stderr, "quobex2: cannot start the game thread\n");
+    platform::destroyWindow();
+    return 1;
+  }
+
+  platform::Message message;
+  while (platform::getMessage(message)) windowProc(message);
+
+  {
+    std::lock_guard g(quitLock);
+    quitRequested = true;
+  }
+  game.join();
+  platform::destroyWindow();
+  inputMailbox = nullptr;
+  return static_cast<int>(message.wParam);
+}
