@@ -1,0 +1,65 @@
+// The high-score screen: the five best scores of each of the ten starting levels, shown
+// one level at a time, with name entry for a new record. The game thread owns the one
+// HighScoreTable: it asks it for a level's record, opens it from the menu (showLevel) or
+// after a game (submit), and calls update and render while it is the active screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/input_mailbox.h"
+#include "app/screen.h"
+#include "effects/ripple.h"
+#include "frontend/score_file.h"
+#include "imaging/font.h"
+#include "imaging/image.h"
+
+// The level in the title, indexed by level, without padding.
+extern const char* const levelText[11];
+
+// The file the table lives in, in the working directory.
+inline constexpr char scoreFileName[] = "hiscores";
+
+class HighScoreTable {
+ public:
+  // Allocates the background; every name empty, its other 24 bytes random (drawn entry
+  // after entry) so that the file shows no pattern after a name's end. Scores are set by
+  // load, which the game thread calls next.
+  HighScoreTable();
+  HighScoreTable(const HighScoreTable&) = delete;
+  HighScoreTable& operator=(const HighScoreTable&) = delete;
+
+  // Start-up, once: the stone texture tiled into background, every byte halved.
+  void prepare(const Image& texture);
+  // Replaces the table with the file at path; a missing or refused file empties every
+  // place (first name byte 0, score 0). Start-up calls it with "hiscores".
+  void load(const char* path);
+  // The best score of a level (1..10): the record a new game has to beat.
+  uint32_t topScore(int level) const;
+  // Opened from the menu: shows level's five places as "hiscores" holds them.
+  void showLevel(int level);
+  // A finished game. Scores when the score beats the level's fifth place (name entry opens
+  // on its new place), Menu otherwise (the game thread then does not reset the menu).
+  ScreenId submit(int level, uint32_t score);
+  // One frame: name entry while editing, otherwise any key or click returns Menu.
+  ScreenId update(InputMailbox& mailbox, int elapsedMs);
+  // Paints the whole frame (320x240, B,G,R, bottom-up); fontLarge has 11x22 cells.
+  void render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge);
+  // Writes the 50 entries to path (update saves to "hiscores" when a name is entered).
+  void save(const char* path);
+
+  // The screen's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
+  std::unique_ptr<uint8_t[]> background;
+  int32_t width = frameWidth;
+  int32_t height = frameHeight;
+  int32_t shownLevel = 1;       // the level (1..10) shown and edited
+  HighScoreEntry entries[scoreEntryCount];  // index 5 * (level - 1) + place, place 0 best
+  bool editing = false;         // a name is being typed
+  int32_t editPlace = 0;        // the place (0..4) whose name is typed
+  int32_t maxNameLength = 0;    // 18 minus the digits of the new score
+  int32_t cursor = 0;           // characters typed; where the next one goes
+  int32_t blinkTime = 0;        // ms since the last keystroke, modulo 600
+
+ private:
+  HighScoreEntry& entry(int level, int place);
+};

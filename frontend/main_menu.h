@@ -1,0 +1,85 @@
+// The main menu: "New Game", the starting level, "High Scores", "Quit" and the web link,
+// driven by keyboard and mouse at once. The game thread owns the one MainMenu, calls
+// update every frame while the menu is active and render when it stays, and reads level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "app/input_mailbox.h"
+#include "app/screen.h"
+#include "effects/ripple.h"
+#include "imaging/font.h"
+#include "imaging/image.h"
+
+// A process-wide timer for short lights (the menu's level arrows), on platform::tickCount.
+// restart starts it; afterwards it answers true once, on the first call at least
+// durationMs later, and false on every other call. Reports nothing before a first restart.
+bool oneShotTimer(uint32_t durationMs, bool restart);
+
+// The level as the menu shows it, indexed by level: digits right-aligned in two cells.
+extern const char* const menuLevelText[11];
+// The credit drawn beside the title in the small font (at most 25 characters fit).
+inline constexpr char creditLine[] = "(c) 2026 the Quobex team";
+// The address the link opens and shows; its underline and hit area follow its length.
+inline constexpr char webAddress[] = "https://quobex2.org/";
+constexpr size_t webAddressLength = sizeof webAddress - 1;
+
+// The highlighted row (MainMenu::selectedItem).
+enum MenuItem : int32_t { ItemNewGame = 0, ItemLevel = 1, ItemHighScores = 2, ItemQuit = 3 };
+// Where a left-button press landed (MainMenu::pressedItem); the "Level" label is no target.
+enum MenuTarget : int32_t {
+  TargetNone = -1,
+  TargetNewGame = 0,
+  TargetLeftArrow = 1,
+  TargetRightArrow = 2,
+  TargetHighScores = 3,
+  TargetQuit = 4,
+  TargetWebLink = 5,
+};
+
+// An inclusive rectangle in window coordinates (y down from the top), as the mailbox
+// reports mouse positions.
+struct HitArea {
+  int32_t left, right, top, bottom;
+  bool contains(int32_t x, int32_t y) const {
+    return x >= left && x <= right && y >= top && y <= bottom;
+  }
+};
+// The link spans its drawn text: 6-pixel cells from x 182, with a pixel of slack either side.
+constexpr HitArea webLinkArea{179, 182 + 6 * static_cast<int32_t>(webAddressLength) + 1, 213,
+                              229};
+
+class MainMenu {
+ public:
+  // Allocates the background picture; selection on "New Game", level 5.
+  MainMenu();
+  MainMenu(const MainMenu&) = delete;
+  MainMenu& operator=(const MainMenu&) = delete;
+
+  // Start-up, once: the stone texture tiled into background, every byte halved.
+  void prepare(const Image& texture);
+  // The game thread calls it when the game or the high-score screen returns to the menu.
+  // level and handCursor keep their values.
+  void reset();
+  // One frame of input. Menu: stay; Game: start a game at level; Scores: show the table
+  // of level. "Quit" posts the quit request and stays.
+  ScreenId update(InputMailbox& mailbox);
+  // Paints the whole frame (320x240, B,G,R, bottom-up): background through the ripples,
+  // then the rows lit or dim. fontLarge has 11x22 cells, fontSmall 6x12.
+  void render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge,
+              const Font& fontSmall);
+  // Switches the window's cursor to the hand or back to the arrow and remembers which.
+  void setHandCursor(bool hand);
+
+  // The menu's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
+  std::unique_ptr<uint8_t[]> background;
+  int32_t width = frameWidth;
+  int32_t height = frameHeight;
+  int32_t selectedItem = ItemNewGame;  // a MenuItem
+  int32_t arrowLit = 0;                // 0 none, 1 the right arrow, 2 the left arrow
+  int32_t level = 5;                   // the starting level, 1..10; the game thread reads it
+  bool handCursor = false;             // the window's cursor is the hand
+  int32_t pressedItem = TargetNone;    // a MenuTarget; TargetNone when no press is pending
+};
