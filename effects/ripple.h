@@ -5,37 +5,52 @@
 #include <cstdint>
 #include <memory>
 
-// Wave height at normalised radius r and time t (0 at birth), waves crests in the band.
+// Wave height in 0..1 at normalised radius r and time t (0 at birth), `waves` crests in
+// the band; called by makeRingFrame (and tests), pure.
 float ringValue(float r, float t, float waves);
-// Fills size*size bytes of one quarter ring at time t; byte (x, y) at y * size + x.
+// Fills the caller's size*size bytes with one quarter ring at time t, byte (x, y) at
+// y * size + x; called by makeRingFrames.
 void makeRingFrame(uint8_t* out, unsigned size, float t, float waves);
-// frameCount frames, frame f for t = f / frameCount.
+// A ring animation of frameCount frames, frame f for t = f / frameCount, owned by the
+// caller; the RippleBackground constructor makes its ringFrames with it once.
 std::unique_ptr<uint8_t[]> makeRingFrames(unsigned size, unsigned frameCount, float waves);
 
+// The animated water: constructed once by the game thread, stepped and mapped by the
+// frame loop, painted by every screen's render. Owns all its arrays; one thread only.
 class RippleBackground {
  public:
+  // One ripple source: its position on the height field and the ring frame it shows.
   struct Drop {
     int32_t x, y, age;
   };
 
-  // Precomputes the rings and places the drops (ages spread evenly, random positions).
+  // Makes the rings and places the drops (ages spread evenly, random positions drawn
+  // with randomBelow, x then y, drop by drop); the only floating-point work of the class.
   RippleBackground(int frameCount, unsigned ringSize, int dropCount, int width, int height);
 
-  // Ages every drop by one step; a drop whose age wraps to 0 moves to a random place.
+  // Called by the frame loop per elapsed step: ages every drop by one frame; a drop whose
+  // age wraps to 0 moves to a random place (x then y).
   void step();
-  // Rebuilds the height field and the refraction map from the drops.
+  // Called by the frame loop once per visible frame: rebuilds the height field and the
+  // refraction map from the drops. Must run before the first paint.
   void buildMap();
-  // Copies picture into pixels through the map (both width*height B,G,R buffers).
+  // Called by every screen's render: copies the screen's picture into the frame through
+  // the map; both are caller-owned width*height B,G,R buffers that must not overlap.
   void paint(uint8_t* pixels, const uint8_t* picture) const;
 
+  // Read access for tests, benchmarks and the preview tool; the object keeps ownership.
   const Drop* drops() const { return drops_.get(); }
   int dropCount() const { return dropCount_; }
   const int32_t* map() const { return map_.get(); }
   const uint16_t* heights() const { return heights_.get(); }
   const uint8_t* ringFrames() const { return ringFrames_.get(); }
-  Drop* mutableDrops() { return drops_.get(); }  // tests place drops directly
+  // Lets tests, benchmarks and the preview tool place drops directly.
+  Drop* mutableDrops() { return drops_.get(); }
 
  private:
+  // Adds one drop's mirrored ring into heights_, folding what falls outside the field.
+  void stampDrop(const Drop& drop);
+
   std::unique_ptr<uint8_t[]> ringFrames_;
   int frameCount_;
   std::unique_ptr<Drop[]> drops_;
@@ -47,4 +62,13 @@ class RippleBackground {
   int fieldHeight_;
   std::unique_ptr<uint16_t[]> heights_;
   std::unique_ptr<int32_t[]> map_;
+
+  // Derived at construction so that buildMap only adds whole rows: every ring frame
+  // mirrored into a full square of side 2 * ringSize - 1 (stampSide_), and for each
+  // frame the largest offset that carries a non-zero byte (-1 for an empty frame).
+  int stampSide_;
+  std::unique_ptr<uint16_t[]> stamps_;
+  std::unique_ptr<int32_t[]> stampReach_;
+  // Scratch for stampDrop: the folded field column of each stamp column.
+  std::unique_ptr<int32_t[]> foldedColumns_;
 };
