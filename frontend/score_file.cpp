@@ -61,7 +61,8 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 
   // mkstemp makes the file private; a replaced table keeps the permissions it had.
   struct stat old;
-  ::fchmod(fd, ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644);
+  const bool replacing = ::stat(path, &old) == 0 && S_ISREG(old.st_mode);
+  ::fchmod(fd, replacing ? (old.st_mode & 07777) : 0644);
 
   uint8_t image[scoreFileSize] = {};
   uint8_t key[scoreKeyBytes];
@@ -77,7 +78,9 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
     const uint32_t score = entries[e].score;
     for (int b = 0; b < 4; ++b) record[scoreNameBytes + b] = static_cast<uint8_t>(score >> (8 * b));
   }
-  scoreCheckValue(image, image + checkOffset);
+  uint8_t check[4];
+  scoreCheckValue(image, check);  // over bytes 11..14 still zero, so not in place
+  std::memcpy(image + checkOffset, check, 4);
   scramble(image, key);
 
   bool written = writeStep(fd, image, scoreFileSize) && ::fsync(fd) == 0;
