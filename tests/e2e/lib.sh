@@ -1,0 +1,129 @@
+# Helpers for the end-to-end tests: a private X display (Xvfb) with a real window manager
+# (openbox), the game started in a fresh working directory, xdotool input, screenshots
+# and pixel reads. Source it; call e2e_start_display first. Everything started here is
+# stopped on exit.
+set -u
+
+E2E_GAME=${1:?usage: test.sh path/to/quobex2}
+E2E_GAME=$(readlink -f "$E2E_GAME")
+E2E_DIR=$(mktemp -d /tmp/quobex2-e2e.XXXXXX)
+E2E_PIDS=()
+GAME_PID=""
+GAME_WINDOW=""
+
+e2e_cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  local i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do kill "${E2E_PIDS[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -display "$DISPLAY" -window root "/tmp/quobex2-e2e-failure.png" 2>/dev/null &&
+    echo "screen at failure: /tmp/quobex2-e2e-failure.png" >&2
+  exit 1
+}
+
+pass() { echo "ok: $*"; }
+
+# Starts Xvfb on a free display with a 1024x768 screen, then openbox.
+e2e_start_display() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+  openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+}
+
+# Starts the game in directory $1 (default: a fresh one) and waits for its window.
+e2e_start_game() {
+  local dir=${1:-$E2E_DIR/run}
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$E2E_GAME") >"$E2E_DIR/game.log" 2>&1 &
+  GAME_PID=$!
+  GAME_WINDOW=""
+  local i
+  for i in $(seq 100); do
+    GAME_WINDOW=$(xdotool search --classname '^quobex2$' 2>/dev/null | head -n 1)
+    [ -n "$GAME_WINDOW" ] && xwininfo -id "$GAME_WINDOW" 2>/dev/null | grep -q 'IsViewable' && break
+    GAME_WINDOW=""
+    sleep 0.1
+  done
+  [ -n "$GAME_WINDOW" ] || fail "the game window did not appear"
+  # Wait for the first frames (start-up draws a loading bar, then the menu).
+  sleep 1.5
+}
+
+# Waits up to $1 seconds for the game to end; prints its exit status, or "running".
+e2e_wait_exit() {
+  local limit=$1 i
+  for i in $(seq $((limit * 20))); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      local status=0
+      wait "$GAME_PID" || status=$?
+      GAME_PID=""
+      echo "$status"
+      return
+    fi
+    sleep 0.05
+  done
+  echo running
+}
+
+# Window position on the screen: "x y".
+e2e_window_position() {
+  xwininfo -id "$GAME_WINDOW" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}
+
+# Presses keys (xdotool key names) one after the other, with a frame or two between.
+e2e_keys() {
+  local key
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.08
+  done
+}
+
+# Clicks window point (x, y) with the left button.
+e2e_click() {
+  local pos
+  read -r wx wy <<<"$(e2e_window_position)"
+  xdotool mousemove $((wx + $1)) $((wy + $2))
+  sleep 0.1
+  xdotool click 1
+  sleep 0.15
+}
+
+# Saves a screenshot of the game window (320x240) to $1.
+e2e_screenshot() {
+  import -window "$GAME_WINDOW" "$1" 2>/dev/null || fail "screenshot failed"
+}
+
+# Mean brightness 0..255 of a rectangle "w h x y" (window coordinates) of a screenshot $1.
+e2e_region_mean() {
+  convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace Gray -format '%[fx:int(mean*255+0.5)]' info:
+}
+
+# Stops the game by its PID if it still runs.
+e2e_stop_game() {
+  if [ -n "$GAME_PID" ]; then
+    kill "$GAME_PID" 2>/dev/null
+    wait "$GAME_PID" 2>/dev/null
+    GAME_PID=""
+  fi
+}
