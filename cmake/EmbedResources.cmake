@@ -1,6 +1,7 @@
 # Writes a C++ source with the bytes of every resource listed in LIST_FILE, except the
 # numbers in OMIT, and the table findResource looks them up in.
 # Run as: cmake -DLIST_FILE=... -DOUTPUT=... -DOMIT="2502;..." -P EmbedResources.cmake
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(dir ${LIST_FILE} DIRECTORY)
 file(STRINGS ${LIST_FILE} lines REGEX "^[0-9]")
 set(arrays "")
