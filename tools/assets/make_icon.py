@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Window icon: 48x48 RGBA, a rounded stone tile with two interlocking pieces.
+"""Window icon: 48x48 RGBA, a rounded stone tile with a few bevelled blocks.
 
 The blocks are drawn the way the game draws them, with a light two-pixel rim at
 the top and left, a dark one at the bottom and right, and the face colour

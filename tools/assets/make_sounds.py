@@ -32,17 +32,17 @@ def t_axis(seconds, rate=RATE):
 
 def band_noise(rng, n, lo, hi, rate=RATE):
     """White noise limited to the band lo..hi Hz with soft edges, by FFT filtering."""
-    spec = np.fft.rfft(rng.standard_normal(n))
+    spectrum = np.fft.rfft(rng.standard_normal(n))
     f = np.fft.rfftfreq(n, 1.0 / rate)
     shape = 1.0 / (1.0 + (lo / np.maximum(f, 1.0)) ** 4) / (1.0 + (f / hi) ** 4)
-    out = np.fft.irfft(spec * shape, n)
+    out = np.fft.irfft(spectrum * shape, n)
     return out / (np.abs(out).max() + 1e-12)
 
 
 def lowpass(x, cutoff, rate=RATE):
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     f = np.fft.rfftfreq(len(x), 1.0 / rate)
-    return np.fft.irfft(spec / (1.0 + (f / cutoff) ** 4), len(x))
+    return np.fft.irfft(spectrum / (1.0 + (f / cutoff) ** 4), len(x))
 
 
 def room(x, rng, seconds, decay, mix, cutoff, rate=RATE):
@@ -222,10 +222,10 @@ def rows_cleared(rng, rate):
     # Rising breath of noise under the run.
     sweep = np.zeros(len(t))
     noise = rng.standard_normal(len(t))
-    spec = np.fft.rfft(noise)
+    spectrum = np.fft.rfft(noise)
     f = np.fft.rfftfreq(len(t), 1.0 / rate)
     for lo, hi, a, b in ((2000, 4000, 0.0, 0.4), (4000, 7000, 0.3, 0.8), (7000, 10000, 0.6, 1.1)):
-        band = np.fft.irfft(spec * ((f >= lo) & (f < hi)), len(t))
+        band = np.fft.irfft(spectrum * ((f >= lo) & (f < hi)), len(t))
         band /= np.abs(band).max()
         env = np.clip((t - a) / 0.25, 0, 1) * np.clip((b + 0.4 - t) / 0.4, 0, 1)
         sweep += band * env

@@ -49,7 +49,7 @@ def cell_points(rng):
             pts.append((x + rng.uniform(-0.32, 0.32) * step,
                         y + rng.uniform(-0.32, 0.32) * step))
     pts = np.array(pts) % SIZE
-    # Two merges: join a few neighbouring cells into longer stones by dropping points.
+    # Dropping a few points merges neighbouring cells into longer stones.
     keep = np.ones(len(pts), bool)
     for idx in rng.choice(len(pts), 3, replace=False):
         keep[idx] = False
