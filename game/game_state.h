@@ -1,0 +1,130 @@
+// One game of the falling-block puzzle: the well, the falling and the next piece, the
+// score, the pause menu and the line-clear animation, with the pictures the game screen
+// draws from. The game thread owns the single instance for the whole run and re-uses it
+// for every game; update and render run on that thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/screen.h"
+
+class Font;
+class Image;
+class InputMailbox;
+class RippleBackground;
+
+// A falling or waiting piece, copied by value: its rotation's 4x4 mask (byte i + 4*j is
+// column i, row j from the bottom), the board position of mask cell (0, 0), its hue in the
+// colour ring, its shape and rotation. Owned by GameState (current and next).
+struct Piece {
+  uint8_t cells[16];
+  int32_t x;
+  int32_t y;
+  int32_t hue;
+  int32_t kind;
+  int32_t rotation;
+};
+
+// The 4x4 mask of one shape in one rotation, laid out as Piece::cells.
+using PieceMask = uint8_t[16];
+
+class GameState {
+ public:
+  // Well size: 10 columns by 25 rows; rows 20..24 lie above the screen and are never drawn.
+  static constexpr int boardColumns = 10;
+  static constexpr int boardRows = 25;
+  static constexpr int visibleRows = 20;
+  static constexpr int boardCells = boardColumns * boardRows;
+  // Hues in the colour ring; each has three shades (dark, face, light).
+  static constexpr int hueCount = 1536;
+  // Milliseconds per row of gravity, by level 1..10.
+  static constexpr int32_t dropIntervals[10] = {1000, 700, 490, 340, 240, 170, 120, 80, 60, 40};
+  // Milliseconds per row once the down key was pressed, at every level.
+  static constexpr int32_t fastDropInterval = 5;
+  // Points for a lock, by the number of rows it completed.
+  static constexpr uint32_t lockPoints[5] = {2, 25, 60, 105, 160};
+  // Length of one flash frame of the clear animation; eight frames make 240 ms.
+  static constexpr int32_t clearFrameMs = 30;
+  static constexpr int32_t clearLastMs = 239;
+  // Sound resources: one of the five plays when a piece reaches its resting row.
+  static constexpr int landingSounds[5] = {2504, 2505, 2506, 2507, 2508};
+  static constexpr int gameOverSound = 2509;
+  static constexpr int rowsClearedSound = 2510;
+
+  // Allocates the pictures and builds the colour ring and the shapes. shade65 must be
+  // filled first (start-up builds it before constructing the game).
+  GameState();
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+
+  // Tiles the stone texture (R,G,B) into backdrop and a half-bright copy into dimBackdrop.
+  // Called once at start-up; an empty texture leaves both black.
+  void prepare(const Image& texture);
+  // Starts a game at level 1..10 with the record to show; deals current, then next.
+  // Called at start-up and by the frame loop whenever the menu starts a game.
+  void newGame(int level, uint32_t record);
+  // One frame of the rules with the milliseconds since the previous frame (not capped).
+  // Returns Game to stay, Menu after "Main Menu", Scores once a finished game is dismissed.
+  ScreenId update(InputMailbox& mailbox, int elapsedMs);
+  // Paints the whole 320x240 B,G,R frame, background first. Writes only drawBoard.
+  void render(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
+              const Font& fontMedium, const Image maskFrames[8]);
+
+  // Board and piece operations; each works on the piece and board it is given.
+  // True when every occupied cell of the mask at (x, y) is in columns 0..9, not below
+  // row 0 and on an empty board cell. Rows above the well are not checked: no piece
+  // reaches above row 22.
+  static bool fits(const PieceMask cells, const int32_t board[boardCells], int x, int y);
+  // One column sideways when the piece fits there.
+  static void moveLeft(Piece& piece, const int32_t board[boardCells]);
+  static void moveRight(Piece& piece, const int32_t board[boardCells]);
+  // Next rotation, trying the column offsets 0, +1, -1, +2, -2; unchanged when none fits.
+  static void rotate(Piece& piece, const PieceMask shapes[28], const int32_t board[boardCells]);
+  // One row down: 0 moved and still free, 1 moved and now resting, 2 blocked (unchanged).
+  static int stepDown(Piece& piece, const int32_t board[boardCells]);
+  // Writes the piece's hue under its occupied cells that lie inside the board.
+  static void stamp(const Piece& piece, int32_t board[boardCells]);
+  // Drops every row above row by one; row 24 becomes empty.
+  static void removeRow(int32_t board[boardCells], int row);
+  // Removes rows given in ascending order, the highest first so the others stay valid.
+  static void removeRows(int32_t board[boardCells], const int32_t rows[], int count);
+  // Draws hue, kind and rotation (in that order) and puts the lowest block on row 19.
+  static void dealPiece(Piece& piece, const PieceMask shapes[28]);
+  // The full-brightness colour of hue 0..1535 on the six-segment ring, packed B,G,R.
+  static uint32_t hueColour(int h);
+
+  // Fields read by the frame loop, the renderer and the tests.
+  std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
+  std::unique_ptr<uint8_t[]> dimBackdrop;  // backdrop at half brightness (pause menu)
+  int32_t width = frameWidth;
+  int32_t height = frameHeight;
+  bool paused = false;
+  int32_t pauseSelection = 0;       // 0 "Continue", 1 "Main Menu", 2 "Quit"
+  int32_t board[boardCells];        // -1 empty, else the hue of the block
+  int32_t drawBoard[boardCells];    // render's scratch: board with the falling piece
+  std::unique_ptr<uint32_t[]> colourRing;  // 3 shades per hue: dark, face, light, scaled 0.65
+  PieceMask pieceShapes[28];        // kind k, rotation r at 4k + r
+  int32_t level = 5;
+  uint32_t score = 0;
+  uint32_t record = 0;              // shown under "RECORD"; never raised by the game
+  Piece current{};
+  Piece next{};
+  int32_t pausePressedItem = -1;    // pause item under the last press, -1 none
+  int32_t dropTimer = 0;            // ms towards the next row, or since the lock while clearing
+  bool fastDrop = false;
+  bool clearing = false;            // locked; waiting for the animation and the next piece
+  bool gameOver = false;
+  int32_t fullRowCount = 0;
+  int32_t fullRows[4] = {0, 0, 0, 0};  // ascending
+  int32_t clearFrame = 0;           // flash frame 0..7 over the clearing rows
+
+ private:
+  ScreenId gameOverStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount);
+  ScreenId pauseStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount);
+  void playStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount, int elapsedMs);
+  void runGravity(int32_t interval);
+  void lockCurrent();
+  void runClearPhase();
+  void drawBlock(uint8_t* pixels, int x, int y, int32_t hue) const;
+};
