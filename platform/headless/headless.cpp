@@ -1,4 +1,6 @@
 // The headless platform: the same functions as the SDL one, driven by tests.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -25,6 +27,7 @@ struct State {
   Rect desktop{0, 0, 1024, 768};
   Rect window;
   std::deque<Message> queue;
+  std::condition_variable queued;
   int dragX = 0, dragY = 0;
   int moveLoops = 0;
   int minimises = 0;
@@ -52,6 +55,7 @@ void postQuit() {
   std::lock_guard g(state().lock);
   ++state().quits;
   state().queue.push_back(Message{MessageId::Quit, 0, 0});
+  state().queued.notify_all();
 }
 
 void present(const uint8_t* frame) {
@@ -118,9 +122,11 @@ Rect windowRect() {
 }
 
 bool getMessage(Message& message) {
-  std::lock_guard g(state().lock);
-  if (state().queue.empty()) {
-    // A test that runs out of messages ends the loop, as if the window were closed.
+  std::unique_lock g(state().lock);
+  // Waits like a real pump; a test that never ends its loop is ended after a while,
+  // as if the window had been closed, rather than hanging the suite.
+  if (!state().queued.wait_for(g, std::chrono::seconds(20),
+                               [] { return !state().queue.empty(); })) {
     message = Message{MessageId::Quit, 0, 0};
     return false;
   }
@@ -132,11 +138,13 @@ bool getMessage(Message& message) {
 void postMessage(const Message& message) {
   std::lock_guard g(state().lock);
   state().queue.push_back(message);
+  state().queued.notify_all();
 }
 
 void postQuitMessage(int exitCode) {
   std::lock_guard g(state().lock);
   state().queue.push_back(Message{MessageId::Quit, static_cast<uint32_t>(exitCode), 0});
+  state().queued.notify_all();
 }
 
 void runMoveLoop() {
@@ -243,6 +251,7 @@ void setDesktop(int width, int height) {
 void injectMessage(const Message& message) {
   std::lock_guard g(state().lock);
   state().queue.push_back(message);
+  state().queued.notify_all();
 }
 
 void setNextDrag(int dx, int dy) {
