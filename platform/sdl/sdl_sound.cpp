@@ -1,0 +1,206 @@
+// Sound on SDL: one audio device in queue mode. Each WAVE is decoded and converted to the
+// device's format once; playing it clears the queue and queues the converted samples, so a
+// new sound cuts off the one still playing.
+#include <SDL.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_sound_internal.h"
+
+namespace platform {
+namespace {
+
+// The numbers of the sound resources, decoded as soon as the device opens so that the
+// first landing or line sound does not pay for its decoding in the middle of a frame.
+constexpr int firstSoundResource = 2504;
+constexpr int lastSoundResource = 2510;
+
+// Memory blocks remembered at most; the game plays two. Past this the cache starts over.
+constexpr size_t memoryCacheLimit = 16;
+
+// Samples in the device's format, ready to queue; empty when the WAVE did not decode.
+using Samples = std::vector<uint8_t>;
+
+// A memory block decoded before: a copy of its bytes, so that a block whose memory has been
+// reused for another sound is decoded again, and its samples.
+struct MemorySound {
+  std::vector<uint8_t> wave;
+  Samples samples;
+};
+
+// Whether the device has been tried: a failure is remembered, so that a machine without
+// sound pays for the attempt once and not on every call.
+enum class DeviceState { Untried, Open, Unavailable };
+
+// The device and everything decoded for it. Guarded by one lock, since tests and shut-down
+// may call from a thread other than the game thread.
+struct SoundState {
+  std::mutex lock;
+  DeviceState state = DeviceState::Untried;
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec format{};
+  std::map<int, Samples> resources;
+  std::map<std::pair<const uint8_t*, size_t>, MemorySound> blocks;
+};
+
+SoundState& sound() {
+  static SoundState s;
+  return s;
+}
+
+// Bytes of one sample frame (every channel) in an SDL audio format.
+uint32_t frameBytes(SDL_AudioFormat format, uint8_t channels) {
+  return SDL_AUDIO_BITSIZE(format) / 8 * channels;
+}
+
+// Decodes a RIFF WAVE image (PCM, IMA ADPCM, Microsoft ADPCM) and converts it to the
+// device's format; empty when it does not decode or convert.
+Samples decode(const uint8_t* wave, size_t size, const SDL_AudioSpec& device) {
+  if (wave == nullptr || size == 0 || size > INT_MAX) return {};
+  SDL_RWops* source = SDL_RWFromConstMem(wave, static_cast<int>(size));
+  if (source == nullptr) return {};
+  SDL_AudioSpec spec{};
+  Uint8* decoded = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &spec, &decoded, &length) == nullptr) return {};
+  // The converter works on whole sample frames.
+  length -= length % frameBytes(spec.format, spec.channels);
+
+  Samples out;
+  SDL_AudioCVT cvt;
+  const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
+                                       device.format, device.channels, device.freq);
+  if (needed == 0) {
+    out.assign(decoded, decoded + length);
+  } else if (needed > 0) {
+    out.resize(static_cast<size_t>(length) * cvt.len_mult);
+    std::memcpy(out.data(), decoded, length);
+    cvt.buf = out.data();
+    cvt.len = static_cast<int>(length);
+    if (SDL_ConvertAudio(&cvt) == 0) {
+      out.resize(static_cast<size_t>(cvt.len_cvt));
+    } else {
+      out.clear();
+    }
+  }
+  SDL_FreeWAV(decoded);
+  out.resize(out.size() - out.size() % frameBytes(device.format, device.channels));
+  out.shrink_to_fit();
+  return out;
+}
+
+// The converted samples of a resource, decoded on first use and kept.
+const Samples& resourceSamples(SoundState& s, int id) {
+  auto found = s.resources.find(id);
+  if (found != s.resources.end()) return found->second;
+  const Resource resource = findResource(id, ResourceType::Sound);
+  return s.resources.emplace(id, decode(resource.data, resource.size, s.format)).first->second;
+}
+
+// The converted samples of a memory block, decoded on first use and kept while the block
+// holds the same bytes.
+const Samples& memorySamples(SoundState& s, const uint8_t* wave, size_t size) {
+  if (wave == nullptr) size = 0;
+  const auto key = std::make_pair(wave, size);
+  auto found = s.blocks.find(key);
+  if (found != s.blocks.end() &&
+      (size == 0 || std::memcmp(found->second.wave.data(), wave, size) == 0)) {
+    return found->second.samples;
+  }
+  if (found == s.blocks.end() && s.blocks.size() >= memoryCacheLimit) s.blocks.clear();
+  MemorySound& entry = s.blocks[key];
+  entry.wave.assign(wave, wave + size);
+  entry.samples = decode(wave, size, s.format);
+  return entry.samples;
+}
+
+// Opens the device on the first call; true while it is open. Starts SDL's audio subsystem
+// on the calling thread (the game thread).
+bool ensureDevice(SoundState& s) {
+  if (s.state != DeviceState::Untried) return s.state == DeviceState::Open;
+  s.state = DeviceState::Unavailable;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  wanted.callback = nullptr;  // queue mode
+  // No format changes allowed: SDL converts to whatever the hardware takes, and every
+  // sound is converted once to exactly this format.
+  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &s.format, 0);
+  if (s.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  s.state = DeviceState::Open;
+  SDL_PauseAudioDevice(s.device, 0);
+  for (int id = firstSoundResource; id <= lastSoundResource; ++id) resourceSamples(s, id);
+  return true;
+}
+
+// Cuts off what is playing and starts the given samples (none: silence).
+void play(SoundState& s, const Samples& samples) {
+  SDL_ClearQueuedAudio(s.device);
+  if (!samples.empty()) {
+    SDL_QueueAudio(s.device, samples.data(), static_cast<Uint32>(samples.size()));
+  }
+}
+
+}  // namespace
+
+void playSoundMemory(const uint8_t* wave, size_t size) {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  if (!ensureDevice(s)) return;
+  play(s, memorySamples(s, wave, size));
+}
+
+void playSoundResource(int id) {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  if (!ensureDevice(s)) return;
+  play(s, resourceSamples(s, id));
+}
+
+void stopSound() {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  // A device that was never opened has nothing to stop; do not open it for that.
+  if (s.state == DeviceState::Open) SDL_ClearQueuedAudio(s.device);
+}
+
+uint32_t soundDevice() {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  return s.state == DeviceState::Open ? s.device : 0;
+}
+
+uint32_t queuedSoundBytes() {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  return s.state == DeviceState::Open ? SDL_GetQueuedAudioSize(s.device) : 0;
+}
+
+void closeSound() {
+  SoundState& s = sound();
+  std::lock_guard g(s.lock);
+  if (s.state == DeviceState::Open) {
+    SDL_CloseAudioDevice(s.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  s.state = DeviceState::Untried;
+  s.device = 0;
+  s.format = SDL_AudioSpec{};
+  s.resources.clear();
+  s.blocks.clear();
+}
+
+}  // namespace platform

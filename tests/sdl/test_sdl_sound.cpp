@@ -1,0 +1,269 @@
+// The SDL sound layer on a real SDL audio device: SDL's dummy driver, which consumes the
+// queue in real time without any sound hardware. While a test reads the queue it holds the
+// device's mixing lock, so that nothing is consumed between a play and the reading.
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_sound_internal.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(Bytes& b, size_t at, uint32_t v) {
+  put16(b, at, static_cast<uint16_t>(v));
+  put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+void putTag(Bytes& b, size_t at, const char* tag) { std::memcpy(&b[at], tag, 4); }
+
+// A 16-bit mono PCM WAVE of the given rate and samples (the first warm-up block is one).
+Bytes pcmWave(uint32_t rate, const std::vector<int16_t>& samples) {
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  Bytes b(44 + dataBytes, 0);
+  putTag(b, 0, "RIFF");
+  put32(b, 4, 36 + dataBytes);
+  putTag(b, 8, "WAVE");
+  putTag(b, 12, "fmt ");
+  put32(b, 16, 16);
+  put16(b, 20, 1);
+  put16(b, 22, 1);
+  put32(b, 24, rate);
+  put32(b, 28, rate * 2);
+  put16(b, 32, 2);
+  put16(b, 34, 16);
+  putTag(b, 36, "data");
+  put32(b, 40, dataBytes);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    put16(b, 44 + 2 * i, static_cast<uint16_t>(samples[i]));
+  }
+  return b;
+}
+
+// The start-up's first silent block: 10284 bytes, 10240 of them zero samples at 44100 Hz.
+Bytes warmUpPcm() {
+  Bytes b = pcmWave(44100, std::vector<int16_t>(5120, 0));
+  EXPECT_EQ(b.size(), 10284u);
+  return b;
+}
+
+// The start-up's second silent block: IMA ADPCM at 22050 Hz, two 512-byte blocks of zeros,
+// with its fact chunk after the data.
+Bytes warmUpAdpcm() {
+  Bytes b(1084, 0);
+  putTag(b, 0, "RIFF");
+  put32(b, 4, 1076);
+  putTag(b, 8, "WAVE");
+  putTag(b, 12, "fmt ");
+  put32(b, 16, 20);
+  put16(b, 20, 0x0011);
+  put16(b, 22, 1);
+  put32(b, 24, 22050);
+  put32(b, 28, 11100);
+  put16(b, 32, 512);
+  put16(b, 34, 4);
+  put16(b, 36, 2);
+  put16(b, 38, 1017);
+  putTag(b, 40, "data");
+  put32(b, 44, 1024);
+  putTag(b, 1072, "fact");
+  put32(b, 1076, 4);
+  put32(b, 1080, 2560);
+  return b;
+}
+
+// Starts a test from a closed device with the given SDL audio driver chosen.
+void freshSound(const char* driver) {
+  platform::closeSound();
+  setenv("SDL_AUDIODRIVER", driver, 1);
+}
+
+// Keeps the device's mixing thread from consuming the queue while it lives.
+class OutputHold {
+ public:
+  OutputHold() : device(platform::soundDevice()) { SDL_LockAudioDevice(device); }
+  ~OutputHold() { SDL_UnlockAudioDevice(device); }
+  OutputHold(const OutputHold&) = delete;
+  OutputHold& operator=(const OutputHold&) = delete;
+
+ private:
+  SDL_AudioDeviceID device;
+};
+
+// Queue bytes of `seconds` of sound in the device format (44100 Hz, 16-bit mono).
+double deviceBytes(double seconds) { return seconds * 44100 * 2; }
+
+TEST(SdlSound, WarmUpBlocksOpenTheDeviceAndEachPlayReplacesTheQueue) {
+  freshSound("dummy");
+  const Bytes pcm = warmUpPcm();
+  const Bytes adpcm = warmUpAdpcm();
+  EXPECT_EQ(platform::soundDevice(), 0u);  // opened by the first sound, not before
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+
+  OutputHold hold;
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  // The device takes this format as it is: the queue holds exactly the data chunk.
+  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+
+  // Two IMA blocks of 1017 samples at 22050 Hz, doubled in rate: the whole of both blocks
+  // arrives, with no tail lost to the resampling.
+  platform::playSoundMemory(adpcm.data(), adpcm.size());
+  EXPECT_NEAR(platform::queuedSoundBytes(), 2 * 1017 * 2 * 2, 16);
+
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+
+  platform::stopSound();
+  EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+}
+
+TEST(SdlSound, MicrosoftAdpcmDecodes) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  std::string dir = testing::TempDir() + "sdl_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/x.wav";
+  const std::string command =
+      "sox -n -e ms-adpcm -r 22050 -c 1 '" + path + "' synth 0.5 sine 440";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream file(path, std::ios::binary);
+  const Bytes wave((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_GT(wave.size(), 60u);
+  ASSERT_EQ(wave[20] | wave[21] << 8, 2);  // Microsoft ADPCM
+
+  freshSound("dummy");
+  platform::stopSound();
+  ASSERT_EQ(platform::soundDevice(), 0u);
+  platform::playSoundMemory(wave.data(), wave.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+  OutputHold hold;
+  platform::playSoundMemory(wave.data(), wave.size());
+  // Half a second, give or take the padding of the last ADPCM block.
+  EXPECT_NEAR(platform::queuedSoundBytes(), deviceBytes(0.5), deviceBytes(0.05));
+}
+
+TEST(SdlSound, WaveThatDoesNotDecodeCutsOffAndPlaysNothing) {
+  Bytes unknownFormat = warmUpPcm();
+  put16(unknownFormat, 20, 0x0055);  // MPEG layer 3, which SDL does not decode
+  Bytes noData = warmUpPcm();
+  putTag(noData, 36, "junk");
+  const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'};
+  struct Case {
+    const char* name;
+    const uint8_t* data;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"unknown format", unknownFormat.data(), unknownFormat.size()},
+      {"no data chunk", noData.data(), noData.size()},
+      {"not a WAVE", text.data(), text.size()},
+      {"no block", nullptr, 0},
+  };
+  freshSound("dummy");
+  const Bytes pcm = warmUpPcm();
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+  OutputHold hold;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    ASSERT_GT(platform::queuedSoundBytes(), 0u);
+    platform::playSoundMemory(c.data, c.size);
+    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+  }
+}
+
+TEST(SdlSound, BlockRewrittenInPlaceIsDecodedAgain) {
+  freshSound("dummy");
+  Bytes block = pcmWave(44100, std::vector<int16_t>(4410, 1000));
+  platform::playSoundMemory(block.data(), block.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+  OutputHold hold;
+  platform::playSoundMemory(block.data(), block.size());
+  EXPECT_EQ(platform::queuedSoundBytes(), 8820u);
+  // Same address and size, but now the samples are meant for half the rate: twice as long.
+  put32(block, 24, 22050);
+  put32(block, 28, 44100);
+  platform::playSoundMemory(block.data(), block.size());
+  EXPECT_NEAR(platform::queuedSoundBytes(), 2 * 8820, 16);
+}
+
+TEST(SdlSound, ResourcesPlayByNumberAndMissingOnesPlayNothing) {
+  freshSound("dummy");
+  const Bytes pcm = warmUpPcm();
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+  OutputHold hold;
+  // 2501 is a picture and 9999 does not exist: neither is a sound.
+  for (int id : {2501, 9999}) {
+    SCOPED_TRACE(id);
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    platform::playSoundResource(id);
+    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+  }
+  for (int id = 2504; id <= 2510; ++id) {
+    SCOPED_TRACE(id);
+    if (platform::findResource(id, platform::ResourceType::Sound).data == nullptr) continue;
+    platform::stopSound();
+    platform::playSoundResource(id);
+    EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.1));
+  }
+}
+
+TEST(SdlSound, WithoutAnAudioDeviceEveryCallReturnsQuietlyAndTheFailureIsKept) {
+  struct Case {
+    const char* name;
+    const char* driver;
+    const char* diskFile;
+  };
+  const Case cases[] = {
+      {"unknown driver", "no-such-audio-driver", nullptr},
+      {"device that cannot open", "disk", "/nonexistent-directory/quobex-sound.raw"},
+  };
+  const Bytes pcm = warmUpPcm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshSound(c.driver);
+    if (c.diskFile) setenv("SDL_DISKAUDIOFILE", c.diskFile, 1);
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    platform::playSoundResource(2504);
+    platform::stopSound();
+    EXPECT_EQ(platform::soundDevice(), 0u);
+    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    // A working driver now would open, but the failure is remembered: no new attempt.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    EXPECT_EQ(platform::soundDevice(), 0u);
+    // Until the sound layer is closed and starts afresh.
+    platform::closeSound();
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    EXPECT_NE(platform::soundDevice(), 0u);
+  }
+  platform::closeSound();
+}
+
+}  // namespace
