@@ -1,0 +1,370 @@
+// The game thread on the headless platform: start-up with the real resources, the frame
+// loop's timing, window states and screen switch, and the whole program's quit handshake.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "app/shell.h"
+#include "app/startup.h"
+#include "frontend/score_file.h"
+#include "imaging/compositing.h"
+#include "platform/headless.h"
+#include "platform/messages.h"
+#include "platform/random.h"
+
+namespace {
+
+namespace headless = platform::headless;
+namespace fs = std::filesystem;
+using platform::Message;
+using platform::MessageId;
+
+// Runs each test in a fresh working directory, since start-up reads "hiscores" there.
+class InTempDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    char pattern[] = "/tmp/quobex2-loop.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    fs::current_path(directory);
+    headless::reset();
+    platform::seedRandom(1234);
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(directory);
+  }
+  fs::path previous, directory;
+};
+
+TEST(BackgroundSteps, CarryTheRemainder) {
+  struct Case {
+    int32_t carry, elapsed, steps, carryAfter;
+  } cases[] = {{10, 60, 2, 20}, {0, 24, 0, 24}, {24, 1, 1, 0}, {0, 25, 1, 0},
+               {0, 0, 0, 0},    {3, 1000, 40, 3}};
+  for (const Case& c : cases) {
+    int32_t carry = c.carry;
+    EXPECT_EQ(backgroundSteps(carry, c.elapsed), c.steps) << c.carry << "+" << c.elapsed;
+    EXPECT_EQ(carry, c.carryAfter) << c.carry << "+" << c.elapsed;
+  }
+}
+
+TEST(GreyFrame, KeepsGreyAndWhiteAndWeighsTheChannels) {
+  std::vector<uint8_t> frame(frameBytes);
+  const uint8_t pixels[][3] = {{255, 255, 255}, {0, 0, 0}, {77, 77, 77}, {255, 0, 0},
+                               {0, 255, 0},     {0, 0, 255}, {10, 200, 40}};
+  for (size_t i = 0; i < frame.size(); i += 3) std::memcpy(&frame[i], pixels[(i / 3) % 7], 3);
+  greyFrame(frame.data());
+  // Bytes are B, G, R: grey = (78 R + 150 G + 28 B) >> 8.
+  const uint8_t expected[] = {255, 0, 77, (255 * 28) >> 8, (255 * 150) >> 8, (255 * 78) >> 8,
+                              (78 * 40 + 150 * 200 + 28 * 10) >> 8};
+  for (int p = 0; p < 7; ++p) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(frame[p * 3 + k], expected[p]) << "pixel " << p;
+  }
+  std::vector<uint8_t> again = frame;
+  greyFrame(again.data());
+  EXPECT_EQ(again, frame) << "a grey frame greyed again stays unchanged";
+}
+
+class StartUpTest : public InTempDirectory {
+ protected:
+  void SetUp() override {
+    InTempDirectory::SetUp();
+    frame.assign(frameBytes, 0);
+  }
+  void TearDown() override {
+    shutDown(world);
+    InTempDirectory::TearDown();
+  }
+  World world;
+  std::vector<uint8_t> frame;
+};
+
+TEST_F(StartUpTest, BuildsEverythingAndDrawsTheBarElevenTimes) {
+  startUp(world, frame.data());
+  EXPECT_EQ(headless::quitRequests(), 0);
+  EXPECT_EQ(headless::presentCount(), 11);
+  EXPECT_EQ(world.texture.width(), 240u);
+  EXPECT_EQ(world.texture.channels(), 3);
+  EXPECT_EQ(world.fontLarge->cellWidth(), 11);
+  EXPECT_EQ(world.fontLarge->cellHeight(), 22);
+  EXPECT_EQ(world.fontMedium->cellWidth(), 8);
+  EXPECT_EQ(world.fontMedium->cellHeight(), 16);
+  EXPECT_EQ(world.fontSmall->cellWidth(), 6);
+  EXPECT_EQ(world.fontSmall->cellHeight(), 12);
+  EXPECT_EQ(shade35[255], 89);
+  EXPECT_EQ(shade65[255], 165);
+  EXPECT_EQ(shade65[20], 12);
+  ASSERT_NE(world.game, nullptr);
+  ASSERT_NE(world.menu, nullptr);
+  ASSERT_NE(world.scores, nullptr);
+  ASSERT_NE(world.ripples, nullptr);
+  EXPECT_EQ(world.game->level, 5);
+
+  // Frame 0 of the flash is the white 12x12 square in the middle of a 36x36 frame.
+  const Image& flash = world.maskFrames[0];
+  ASSERT_EQ(flash.width(), 36u);
+  ASSERT_EQ(flash.channels(), 1);
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x < 36; ++x) {
+      const bool inside = x >= 12 && x <= 23 && y >= 12 && y <= 23;
+      ASSERT_EQ(flash.sample(y * 36 + x), inside ? 255 : 0) << x << "," << y;
+    }
+  }
+  for (int f = 1; f < 8; ++f) {
+    ASSERT_EQ(world.maskFrames[f].width(), 36u);
+    bool found = false;
+    for (int j = 0; j < 36 * 36; ++j) {
+      const uint8_t v = world.maskFrames[f].sample(j);
+      ASSERT_TRUE(v == 0 || v == 255 - 32 * f) << "frame " << f;
+      found = found || v != 0;
+    }
+    EXPECT_TRUE(found) << "frame " << f << " has specks";
+  }
+
+  // The silent sounds open the sound output: the PCM block, then the ADPCM one.
+  const auto sounds = headless::sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].kind, headless::SoundEvent::Memory);
+  EXPECT_EQ(sounds[0].size, 10284u);
+  EXPECT_EQ(sounds[1].size, 1084u);
+}
+
+TEST_F(StartUpTest, LoadingBarCoversItsColumnsAtFullBrightness) {
+  startUp(world, frame.data());
+  std::vector<uint8_t> stone(frameBytes);
+  tileTexture(stone.data(), frameWidth, frameHeight, world.texture);
+  for (int step : {1, 10}) {
+    LoadingProgress progress{&world.texture, frame.data(), frameWidth, frameHeight};
+    drawLoadingProgress(&progress, step);
+    const std::vector<uint8_t> shown = headless::lastFrame();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(frameBytes));
+    const int lastBarColumn = 10 + 30 * step - 1;
+    for (int line = 0; line < frameHeight; ++line) {
+      const int row = 239 - line;
+      for (int x = 0; x < frameWidth; ++x) {
+        const bool bar = line >= 110 && line <= 129 && x >= 10 && x <= lastBarColumn;
+        const size_t i = (static_cast<size_t>(row) * frameWidth + x) * 3;
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(shown[i + k], bar ? stone[i + k] : stone[i + k] >> 1)
+              << "step " << step << " x " << x << " line " << line;
+        }
+      }
+    }
+  }
+}
+
+TEST(WarmUpSounds, AreTheTwoSilentWaveFiles) {
+  const uint8_t* pcm = warmUpPcm();
+  const uint8_t* adpcm = warmUpAdpcm();
+  auto le32 = [](const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; };
+  auto le16 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); };
+  EXPECT_EQ(std::memcmp(pcm, "RIFF", 4), 0);
+  EXPECT_EQ(le32(pcm + 4), 10276u);
+  EXPECT_EQ(std::memcmp(pcm + 8, "WAVEfmt ", 8), 0);
+  const uint32_t pcmFields[] = {le32(pcm + 16), le16(pcm + 20), le16(pcm + 22), le32(pcm + 24),
+                                le32(pcm + 28), le16(pcm + 32), le16(pcm + 34), le32(pcm + 40)};
+  const uint32_t pcmExpected[] = {16, 1, 1, 44100, 88200, 2, 16, 10240};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pcmFields[i], pcmExpected[i]) << "field " << i;
+  EXPECT_EQ(std::memcmp(pcm + 36, "data", 4), 0);
+  for (size_t i = 44; i < warmUpPcmSize; ++i) ASSERT_EQ(pcm[i], 0) << i;
+
+  EXPECT_EQ(le32(adpcm + 4), 1076u);
+  const uint32_t adpcmFields[] = {le32(adpcm + 16), le16(adpcm + 20), le16(adpcm + 22),
+                                  le32(adpcm + 24), le32(adpcm + 28), le16(adpcm + 32),
+                                  le16(adpcm + 34), le16(adpcm + 36), le16(adpcm + 38),
+                                  le32(adpcm + 44), le32(adpcm + 1076), le32(adpcm + 1080)};
+  const uint32_t adpcmExpected[] = {20, 0x11, 1, 22050, 11100, 512, 4, 2, 1017, 1024, 4, 2560};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(adpcmFields[i], adpcmExpected[i]) << "field " << i;
+  EXPECT_EQ(std::memcmp(adpcm + 40, "data", 4), 0);
+  EXPECT_EQ(std::memcmp(adpcm + 1072, "fact", 4), 0);
+  for (size_t i = 48; i < 1072; ++i) ASSERT_EQ(adpcm[i], 0) << i;
+}
+
+class FrameLoopTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    StartUpTest::SetUp();
+    startUp(world, frame.data());
+    inputMailbox = &mailbox;
+    std::lock_guard g(quitLock);
+    quitRequested = false;
+  }
+  void TearDown() override {
+    inputMailbox = nullptr;
+    StartUpTest::TearDown();
+  }
+  void key(uint8_t vk) {
+    mailbox.onKeyDown(vk);
+    mailbox.onKeyUp(vk);
+  }
+  InputMailbox mailbox;
+};
+
+TEST_F(FrameLoopTest, ElapsedTimeCountsFromTheLoopStartAndWraps) {
+  headless::setTicks(0xFFFFFFF0u);
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  headless::advanceTicks(30);  // wraps past zero
+  EXPECT_FALSE(loop.runFrame());
+  EXPECT_EQ(loop.elapsedMs, 30);
+  EXPECT_EQ(loop.stepCarryMs, 5);
+  // The frame slept 10 ms (active window), which the next frame measures.
+  EXPECT_FALSE(loop.runFrame());
+  EXPECT_EQ(loop.elapsedMs, 10);
+  EXPECT_EQ(loop.stepCarryMs, 15);
+}
+
+TEST_F(FrameLoopTest, SleepAndPresentFollowTheWindowState) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  struct Case {
+    bool minimised, active;
+    uint32_t sleep;
+    bool presented;
+  } cases[] = {{false, true, 10, true}, {false, false, 20, true}, {true, false, 50, false},
+               {true, true, 50, false}};
+  for (const Case& c : cases) {
+    headless::setMinimised(c.minimised);
+    headless::setActive(c.active);
+    const int presents = headless::presentCount();
+    const size_t sleeps = headless::sleeps().size();
+    loop.runFrame();
+    EXPECT_EQ(headless::sleeps().size(), sleeps + 1);
+    EXPECT_EQ(headless::sleeps().back(), c.sleep);
+    EXPECT_EQ(headless::presentCount(), presents + (c.presented ? 1 : 0));
+  }
+}
+
+TEST_F(FrameLoopTest, InactiveWindowShowsTheFrameInGrey) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  loop.runFrame();
+  std::vector<uint8_t> colour = headless::lastFrame();
+  bool coloured = false;
+  for (size_t i = 0; i < colour.size(); i += 3) {
+    coloured = coloured || colour[i] != colour[i + 1] || colour[i + 1] != colour[i + 2];
+  }
+  EXPECT_TRUE(coloured) << "the stone is not grey to begin with";
+  headless::setActive(false);
+  loop.runFrame();
+  const std::vector<uint8_t> grey = headless::lastFrame();
+  for (size_t i = 0; i < grey.size(); i += 3) {
+    ASSERT_EQ(grey[i], grey[i + 1]);
+    ASSERT_EQ(grey[i + 1], grey[i + 2]);
+  }
+}
+
+TEST_F(FrameLoopTest, QuitIsSeenAtTheEndOfTheFrame) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  {
+    std::lock_guard g(quitLock);
+    quitRequested = true;
+  }
+  const int presents = headless::presentCount();
+  EXPECT_TRUE(loop.runFrame());
+  EXPECT_EQ(headless::presentCount(), presents + 1) << "the frame still ran to its end";
+}
+
+TEST_F(FrameLoopTest, ChangingScreenRendersNothingAndStartsAGameWithTheRecord) {
+  HighScoreEntry entries[scoreEntryCount] = {};
+  entries[5 * 6].score = 777;  // place 1 of level 7
+  ASSERT_TRUE(writeScoreFile(entries, "hiscores"));
+  world.scores->load("hiscores");
+  world.menu->level = 7;
+
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  loop.runFrame();
+  const std::vector<uint8_t> menuFrame = headless::lastFrame();
+  key(platform::vk::Return);
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Game);
+  EXPECT_EQ(world.game->level, 7);
+  EXPECT_EQ(world.game->record, 777u);
+  EXPECT_EQ(headless::lastFrame(), menuFrame) << "the previous picture is shown again";
+  loop.runFrame();
+  EXPECT_NE(headless::lastFrame(), menuFrame);
+}
+
+TEST_F(FrameLoopTest, LeavingThroughThePauseMenuResetsTheMenu) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  key(platform::vk::Down);  // "Level"
+  key(platform::vk::Down);  // "High Scores"
+  key(platform::vk::Up);
+  key(platform::vk::Up);    // back on "New Game"
+  key(platform::vk::Return);
+  loop.runFrame();
+  ASSERT_EQ(loop.active, ScreenId::Game);
+  world.menu->selectedItem = 2;  // pretend the menu was left elsewhere
+  key(platform::vk::P);
+  loop.runFrame();
+  key(platform::vk::Down);  // "Main Menu"
+  key(platform::vk::Return);
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Menu);
+  EXPECT_EQ(world.menu->selectedItem, 0);
+}
+
+TEST_F(FrameLoopTest, GameOverWithoutARecordReturnsWithoutReset) {
+  HighScoreEntry entries[scoreEntryCount] = {};
+  for (int place = 0; place < 5; ++place) entries[5 * 4 + place].score = 1000000 - place;
+  ASSERT_TRUE(writeScoreFile(entries, "hiscores"));
+  world.scores->load("hiscores");
+
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  key(platform::vk::Return);
+  loop.runFrame();
+  ASSERT_EQ(loop.active, ScreenId::Game);
+  world.game->gameOver = true;
+  world.menu->selectedItem = 3;
+  key(platform::vk::Return);
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Menu);
+  EXPECT_EQ(world.menu->selectedItem, 3) << "the menu is not reset";
+}
+
+TEST_F(FrameLoopTest, MenuOpensTheTableOfItsLevel) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  key(platform::vk::Down);
+  key(platform::vk::Down);
+  key(platform::vk::Return);
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Scores);
+  key(platform::vk::Space);
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Menu);
+}
+
+// The whole program on the headless platform: window thread, game thread and handshake.
+class ProgramTest : public InTempDirectory {};
+
+TEST_F(ProgramTest, CloseDuringStartUpTakesEffectAfterTheFirstFrame) {
+  headless::injectMessage(Message{MessageId::KeyDown, platform::vk::Down, 0});
+  headless::injectMessage(Message{MessageId::Close, 0, 0});
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(headless::presentCount(), 11 + 1) << "eleven loading pictures and one frame";
+  EXPECT_FALSE(fs::exists("hiscores")) << "nothing was saved";
+}
+
+TEST_F(ProgramTest, QuitFromTheMenuEndsTheProgramWithZero) {
+  for (uint8_t vk : {platform::vk::Up, platform::vk::Return}) {
+    headless::injectMessage(Message{MessageId::KeyDown, vk, 0});
+    headless::injectMessage(Message{MessageId::KeyUp, vk, 0});
+  }
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(headless::quitRequests(), 1);
+  EXPECT_GE(headless::presentCount(), 12);
+}
+
+}  // namespace
