@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/sdl/pointer.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -489,13 +490,13 @@ void runMoveLoop() {
     // Motion events cannot drive the move: SDL drops a motion whose window-relative
     // position repeats, which is exactly what a window that follows the pointer sees.
     int x = 0, y = 0;
-    const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+    const bool leftDown = globalPointer(window, x, y);
     if (x != lastX || y != lastY) {
       lastX = x;
       lastY = y;
       SDL_SetWindowPosition(window, windowX + x - startX, windowY + y - startY);
     }
-    if ((buttons & SDL_BUTTON_LMASK) == 0) {
+    if (!leftDown) {
       // The button is up but its event may not be queued yet: it is the loop's.
       dropNextLeftRelease = true;
       dropDeadline = SDL_GetTicks64() + 500;

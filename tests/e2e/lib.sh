@@ -43,7 +43,7 @@ e2e_start_display() {
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
   openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
@@ -69,20 +69,20 @@ e2e_start_game() {
   sleep 1.5
 }
 
-# Waits up to $1 seconds for the game to end; prints its exit status, or "running".
+# Waits up to $1 seconds for the game to end; sets EXIT_STATUS to its exit status, or
+# to "running" if it is still running.
 e2e_wait_exit() {
   local limit=$1 i
+  EXIT_STATUS=running
   for i in $(seq $((limit * 20))); do
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      local status=0
-      wait "$GAME_PID" || status=$?
+      EXIT_STATUS=0
+      wait "$GAME_PID" || EXIT_STATUS=$?
       GAME_PID=""
-      echo "$status"
       return
     fi
     sleep 0.05
   done
-  echo running
 }
 
 # Window position on the screen: "x y".

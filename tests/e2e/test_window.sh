@@ -45,13 +45,13 @@ pass "minimise button"
 xdotool windowmap "$GAME_WINDOW" 2>/dev/null; wmctrl -i -a "$GAME_WINDOW" 2>/dev/null; sleep 0.5
 read -r x y <<<"$(e2e_window_position)"
 e2e_click 312 6
-status=$(e2e_wait_exit 2)
-[ "$status" = 0 ] || fail "close button: status $status"
+e2e_wait_exit 2
+[ "$EXIT_STATUS" = 0 ] || fail "close button: status $EXIT_STATUS"
 pass "close button ends the game with status 0"
 
 # Closing through the window manager does the same.
 e2e_start_game
 wmctrl -i -c "$GAME_WINDOW"
-status=$(e2e_wait_exit 2)
-[ "$status" = 0 ] || fail "window manager close: status $status"
+e2e_wait_exit 2
+[ "$EXIT_STATUS" = 0 ] || fail "window manager close: status $EXIT_STATUS"
 pass "closing from the window manager ends the game with status 0"
