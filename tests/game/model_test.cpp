@@ -155,6 +155,13 @@ TEST_F(ModelTest, RotationKicksSidewaysButNeverVertically) {
     EXPECT_EQ(bar.y, 10);
     EXPECT_TRUE(std::equal(bar.cells, bar.cells + 16, game.pieceShapes[1]));
   }
+  // When both +1 and -1 would fit, +1 is tried first: a block in the middle of the
+  // vertical bar's column, with the columns on both sides free.
+  setBoard(game, {"....#.....", "..........", ".........."});  // block at (4, 2)
+  Piece flatBar = makePiece(game, 0, 1, 3, 0, 100);
+  GameState::rotate(flatBar, game.pieceShapes, game.board);
+  EXPECT_EQ(flatBar.x, 4);
+  EXPECT_EQ(flatBar.rotation, 2);
   // Rotation 3 wraps to 0.
   Piece flat = makePiece(game, 0, 3, 3, 10, 100);
   GameState::rotate(flat, game.pieceShapes, empty);
