@@ -14,22 +14,24 @@
 namespace {
 
 // One private directory per fuzzing process, removed at exit.
-const std::string& scratchDir() {
-  static const std::string dir = [] {
+struct Scratch {
+  Scratch() {
     char pattern[] = "/tmp/quobex-fuzz-scores-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  ~Cleanup() {
-    std::remove((scratchDir() + "/input").c_str());
-    std::remove((scratchDir() + "/again").c_str());
-    ::rmdir(scratchDir().c_str());
+    dir = pattern;
   }
-} cleanup;
+  ~Scratch() {
+    std::remove((dir + "/input").c_str());
+    std::remove((dir + "/again").c_str());
+    ::rmdir(dir.c_str());
+  }
+  std::string dir;
+};
+
+const std::string& scratchDir() {
+  static const Scratch scratch;
+  return scratch.dir;
+}
 
 }  // namespace
 
