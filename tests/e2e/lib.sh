@@ -127,3 +127,30 @@ e2e_stop_game() {
     GAME_PID=""
   fi
 }
+
+E2E_FONT_SHEET=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../resources/font.png")
+
+# True when screenshot $1 shows text $4 (UTF-8, drawn in code page 1250) in the large
+# font at full strength with the lower-left corner of its first cell at frame point
+# ($2, $3): the screen blend never gives less than the ink, so wherever a glyph of the
+# font sheet is well inked the window pixel is at least as bright in every channel
+# (text at half strength over the dark stone falls short of that).
+e2e_lit_text() {
+  local shot=$1 x=$2 y=$3 text=$4
+  local top=$((218 - y)) i=0 code
+  for code in $(printf '%s' "$text" | iconv -f UTF-8 -t CP1250 | od -An -v -tu1); do
+    if [ "$code" -gt 32 ]; then
+      local gx=$(((code % 16) * 11)) gy=$(((code / 16 - 2) * 22))
+      local sx=$((x + 11 * i))
+      local verdict
+      verdict=$(paste -d' ' \
+        <(convert "$E2E_FONT_SHEET" -crop "11x22+$gx+$gy" +repage -depth 8 gray:- | od -An -v -tu1 -w1) \
+        <(convert "$shot" -crop "11x22+$sx+$top" +repage -depth 8 rgb:- | od -An -v -tu1 -w3) |
+        awk '$1 >= 128 { n++; if ($2 < $1 || $3 < $1 || $4 < $1) bad++ }
+             END { print (n > 0 && bad == 0) ? "yes" : "no" }')
+      [ "$verdict" = yes ] || return 1
+    fi
+    i=$((i + 1))
+  done
+  return 0
+}
