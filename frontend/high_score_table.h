@@ -34,7 +34,8 @@ class HighScoreTable {
   // Replaces the table with the file at path; a missing or refused file empties every
   // place (first name byte 0, score 0). Start-up calls it with "hiscores".
   void load(const char* path);
-  // The best score of a level (1..10): the record a new game has to beat.
+  // The best score of a level (1..10; the operations taking a level treat one outside that
+  // range as the nearest): the record a new game has to beat.
   uint32_t topScore(int level) const;
   // Opened from the menu: shows level's five places as "hiscores" holds them.
   void showLevel(int level);
@@ -61,5 +62,6 @@ class HighScoreTable {
   int32_t blinkTime = 0;        // ms since the last keystroke, modulo 600
 
  private:
+  // The entry of a place (0..4) of a level; a level outside 1..10 counts as the nearest.
   HighScoreEntry& entry(int level, int place);
 };
