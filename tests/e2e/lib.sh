@@ -47,7 +47,7 @@ e2e_start_display() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { cat "$E2E_DIR/openbox.log" >&2; fail "openbox did not start"; }
 }
 
 # Starts the game in directory $1 (default: a fresh one) and waits for its window.
