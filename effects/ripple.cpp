@@ -8,6 +8,10 @@
 
 #include "platform/random.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 float ringValue(float r, float t, float waves) {
   const float outer = 2.0f * t;
   if (r > 1.0f || r > outer || outer - r > 1.0f) return 0.0f;
@@ -44,6 +48,20 @@ int foldInto(int position, int extent) {
   if (position < 0) position = -position;
   if (position >= extent) position = extent - 1 - position % extent;
   return position;
+}
+
+// Adds count stamp heights into count field cells, wrapping in 16 bits.
+void addRow(uint16_t* cells, const uint16_t* values, int count) {
+  int c = 0;
+#if defined(__SSE2__)
+  for (; c + 8 <= count; c += 8) {
+    const __m128i sum =
+        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + c)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + c), sum);
+  }
+#endif
+  for (; c < count; ++c) cells[c] = static_cast<uint16_t>(cells[c] + values[c]);
 }
 
 }  // namespace
@@ -126,11 +144,11 @@ void RippleBackground::stampDrop(const Drop& drop) {
                               static_cast<size_t>(drop.age) * stampSide_ * stampSide_ +
                               (centre - reach) * stampSide_ + (centre - reach);
   for (int k = 0; k < span; ++k) {
-    const uint16_t* __restrict source = stampRows + k * stampSide_;
-    uint16_t* __restrict row =
+    const uint16_t* source = stampRows + k * stampSide_;
+    uint16_t* row =
         heights_.get() + static_cast<size_t>(foldInto(bottom + k, fieldHeight_)) * fieldWidth_;
-    uint16_t* __restrict run = row + left;
-    for (int c = runBegin; c < runEnd; ++c) run[c] = static_cast<uint16_t>(run[c] + source[c]);
+    uint16_t* run = row + left;
+    addRow(run + runBegin, source + runBegin, runEnd - runBegin);
     for (int c = 0; c < runBegin; ++c) {
       row[folded[c]] = static_cast<uint16_t>(row[folded[c]] + source[c]);
     }
@@ -146,28 +164,101 @@ void RippleBackground::buildMap() {
                   sizeof(uint16_t));
   for (int i = 0; i < dropCount_; ++i) stampDrop(drops_[i]);
 
-  // Row by row, so that both height rows and the map row are read and written in order;
-  // the sums stay in 16 bits, as the heights of ten drops always fit there.
+  // Row by row, so that both height rows and the map row are read and written in order.
+  const int width = width_;
+  const int fieldWidth = fieldWidth_;
   const int lastColumn = width_ - 1;
   const int lastRow = height_ - 1;
   for (int y = 0; y < height_; ++y) {
-    const uint16_t* __restrict below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
-    const uint16_t* __restrict above = below + fieldWidth_;
-    int32_t* __restrict out = map_.get() + static_cast<size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) {
+    const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth;
+    const uint16_t* above = below + fieldWidth;
+    int32_t* out = map_.get() + static_cast<size_t>(y) * width;
+    const int done = mapRowBlocks(below, above, out, y);
+    for (int x = done; x < width; ++x) {
       const int a = static_cast<int16_t>(below[x] - above[x + 1]) >> 3;
       const int b = static_cast<int16_t>(below[x + 1] - above[x]) >> 3;
       const int tx = std::clamp(x + a - b, 0, lastColumn);
       const int ty = std::clamp(y + a + b, 0, lastRow);
-      out[x] = ty * width_ + tx;
+      out[x] = ty * width + tx;
     }
   }
+}
+
+int RippleBackground::mapRowBlocks(const uint16_t* below, const uint16_t* above, int32_t* out,
+                                   int y) const {
+#if defined(__SSE2__)
+  // Eight pixels at a time in 16-bit lanes: a slope is at most 4096 either way, so the
+  // displaced coordinates stay exact in 16 bits for frames below 16384 pixels a side,
+  // and one multiply-add per pair turns (tx, ty) into ty * width + tx.
+  if (width_ >= 16384 || height_ >= 16384) return 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
+  const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
+  const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
+  const __m128i eight = _mm_set1_epi16(8);
+  const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
+  __m128i column = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  int x = 0;
+  for (; x + 8 <= width_; x += 8) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+    const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
+    const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
+    const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
+    __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
+    __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
+    tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
+    ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                     _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
+    column = _mm_add_epi16(column, eight);
+  }
+  return x;
+#else
+  (void)below, (void)above, (void)out, (void)y;
+  return 0;
+#endif
 }
 
 void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
   const int count = width_ * height_;
   const int32_t* map = map_.get();
-  for (int i = 0; i < count; ++i) {
-    std::memcpy(pixels + 3 * i, picture + 3 * map[i], 3);
+  int i = 0;
+#if defined(__SSE2__)
+  // Calm water is most of the frame (close to nine pixels in ten), so blocks of eight
+  // whose entries are the identity are copied straight; the others move four bytes a
+  // pixel, each store's spare byte overwritten by the next pixel. The last pixel is left
+  // to the plain loop so no store passes the frame, and no load passes the picture.
+  const int lastSource = count - 1;
+  const int blockEnd = count > 0 ? (count - 1) / 8 * 8 : 0;
+  const __m128i eight = _mm_set1_epi32(8);
+  __m128i low = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i high = _mm_setr_epi32(4, 5, 6, 7);
+  for (; i < blockEnd; i += 8) {
+    const __m128i sourcesLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
+    const __m128i sourcesHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 4));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(sourcesLow, low),
+                                       _mm_cmpeq_epi32(sourcesHigh, high));
+    low = _mm_add_epi32(low, eight);
+    high = _mm_add_epi32(high, eight);
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
+      std::memcpy(pixels + 3 * i, picture + 3 * i, 24);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k) {
+      const int32_t source = map[k];
+      if (source == lastSource) {
+        std::memcpy(pixels + 3 * k, picture + 3 * source, 3);
+        continue;
+      }
+      uint32_t value;
+      std::memcpy(&value, picture + 3 * source, 4);
+      std::memcpy(pixels + 3 * k, &value, 4);
+    }
   }
+#endif
+  for (; i < count; ++i) std::memcpy(pixels + 3 * i, picture + 3 * map[i], 3);
 }

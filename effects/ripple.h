@@ -50,6 +50,9 @@ class RippleBackground {
  private:
   // Adds one drop's mirrored ring into heights_, folding what falls outside the field.
   void stampDrop(const Drop& drop);
+  // Fills the leading whole blocks of map row y from its two height rows with vector
+  // instructions where the machine has them; returns how many entries it wrote.
+  int mapRowBlocks(const uint16_t* below, const uint16_t* above, int32_t* out, int y) const;
 
   std::unique_ptr<uint8_t[]> ringFrames_;
   int frameCount_;

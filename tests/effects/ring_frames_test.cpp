@@ -36,6 +36,7 @@ TEST_F(RingFrames, KnownBytes) {
       {50, 15, 0, 0},  // still water in the middle of the band
       {25, 0, 0, 0},   // the band's middle reaches the centre
       {12, 0, 0, 193},
+      {41, 21, 2, 30},  // r in single precision; a double square root gives 29 here
   };
   for (const Case& c : cases) {
     EXPECT_EQ(at(c.frame, c.x, c.y), c.value) << "frame " << c.frame << " (" << c.x << ", "

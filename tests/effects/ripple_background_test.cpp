@@ -279,6 +279,43 @@ TEST_F(SingleDrop, AwayFromTheRingTheMapIsIdentityAndPaintCopies) {
   EXPECT_GT(distorted, 500);  // the ring itself does bend the picture
 }
 
+TEST(RippleBackground, PaintGathersThroughAnyMap) {
+  // Corner drops bend sources onto the last picture pixel from inside the frame, which
+  // the four-byte moves must not read past; odd shapes leave partial blocks at the end.
+  struct Shape {
+    int width, height;
+  };
+  const Shape shapes[] = {{kWidth, kHeight}, {20, 12}, {31, 7}};
+  std::mt19937 rng(17);
+  for (const Shape& shape : shapes) {
+    const int pixels = shape.width * shape.height;
+    RippleBackground ripples(kFrames, kRing, kDrops, shape.width, shape.height);
+    std::vector<uint8_t> picture(static_cast<size_t>(pixels) * 3);
+    for (uint8_t& byte : picture) byte = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> frame(picture.size());
+    int lastSourceHits = 0;
+    for (int set = 0; set < 60; ++set) {
+      for (int i = 0; i < kDrops; ++i) {
+        const bool corner = i < 3;
+        ripples.mutableDrops()[i] = {
+            corner ? shape.width - static_cast<int32_t>(rng() % 8) : edgyPosition(rng, shape.width),
+            corner ? shape.height - static_cast<int32_t>(rng() % 8) : edgyPosition(rng, shape.height),
+            static_cast<int32_t>(1 + rng() % 60)};
+      }
+      ripples.buildMap();
+      std::fill(frame.begin(), frame.end(), uint8_t{0xA5});
+      ripples.paint(frame.data(), picture.data());
+      for (int i = 0; i < pixels; ++i) {
+        const int source = ripples.map()[i];
+        lastSourceHits += source == pixels - 1 && i != pixels - 1;
+        ASSERT_EQ(std::memcmp(&frame[i * 3], &picture[source * 3], 3), 0)
+            << shape.width << "x" << shape.height << " set " << set << " pixel " << i;
+      }
+    }
+    EXPECT_GT(lastSourceHits, 0) << shape.width << "x" << shape.height;
+  }
+}
+
 TEST(RippleBackground, StillWaterCopiesThePictureUnchanged) {
   RippleBackground ripples(kFrames, kRing, kDrops, kWidth, kHeight);
   std::mt19937 rng(11);
