@@ -94,37 +94,43 @@ class GameState {
   // The full-brightness colour of hue 0..1535 on the six-segment ring, packed B,G,R.
   static uint32_t hueColour(int h);
 
-  // Fields read by the frame loop, the renderer and the tests.
+  // Fields read by the frame loop (level, score), the renderer and the tests; all owned here.
   std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
   std::unique_ptr<uint8_t[]> dimBackdrop;  // backdrop at half brightness (pause menu)
-  int32_t width = frameWidth;
+  int32_t width = frameWidth;              // size of the frame and of both backdrops
   int32_t height = frameHeight;
-  bool paused = false;
-  int32_t pauseSelection = 0;       // 0 "Continue", 1 "Main Menu", 2 "Quit"
-  int32_t board[boardCells];        // -1 empty, else the hue of the block
-  int32_t drawBoard[boardCells];    // render's scratch: board with the falling piece
+  bool paused = false;                     // the pause menu is shown
+  int32_t pauseSelection = 0;              // 0 "Continue", 1 "Main Menu", 2 "Quit"
+  int32_t board[boardCells];               // -1 empty, else the hue of the block; y*10 + x
+  int32_t drawBoard[boardCells];           // render's scratch: board with the falling piece
   std::unique_ptr<uint32_t[]> colourRing;  // 3 shades per hue: dark, face, light, scaled 0.65
-  PieceMask pieceShapes[28];        // kind k, rotation r at 4k + r
-  int32_t level = 5;
-  uint32_t score = 0;
-  uint32_t record = 0;              // shown under "RECORD"; never raised by the game
-  Piece current{};
-  Piece next{};
-  int32_t pausePressedItem = -1;    // pause item under the last press, -1 none
-  int32_t dropTimer = 0;            // ms towards the next row, or since the lock while clearing
-  bool fastDrop = false;
-  bool clearing = false;            // locked; waiting for the animation and the next piece
-  bool gameOver = false;
-  int32_t fullRowCount = 0;
-  int32_t fullRows[4] = {0, 0, 0, 0};  // ascending
-  int32_t clearFrame = 0;           // flash frame 0..7 over the clearing rows
+  PieceMask pieceShapes[28];               // kind k, rotation r at 4k + r
+  int32_t level = 5;                       // 1..10, sets the gravity for the whole game
+  uint32_t score = 0;                      // points of the running game
+  uint32_t record = 0;                     // shown under "RECORD"; never raised by the game
+  Piece current{};                         // the falling piece
+  Piece next{};                            // dealt ahead, shown in the NEXT panel
+  int32_t pausePressedItem = -1;           // pause item under the last press, -1 none
+  int32_t dropTimer = 0;                   // ms towards the next row; since the lock if clearing
+  bool fastDrop = false;                   // Down was pressed: 5 ms a row until the next piece
+  bool clearing = false;                   // locked; waiting for the animation and the next piece
+  bool gameOver = false;                   // row 19 stayed occupied after a lock
+  int32_t fullRowCount = 0;                // full rows found at the last lock, 0..4
+  int32_t fullRows[4] = {0, 0, 0, 0};      // those rows, ascending
+  int32_t clearFrame = 0;                  // flash frame 0..7 over the clearing rows
 
  private:
+  // The three ways through update, after the keys are taken: the game has ended, the
+  // pause menu is open, or the game is played.
   ScreenId gameOverStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount);
   ScreenId pauseStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount);
   void playStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount, int elapsedMs);
+  // Steps current down once per whole interval in dropTimer; stops at the lock.
   void runGravity(int32_t interval);
+  // Stamps current into the board, finds the full rows and starts the clear phase.
   void lockCurrent();
+  // Waits out the flashes, removes the rows, then ends the game or deals the next piece.
   void runClearPhase();
+  // One bevelled 12x12 block of the hue with its lower-left corner at (x, y).
   void drawBlock(uint8_t* pixels, int x, int y, int32_t hue) const;
 };

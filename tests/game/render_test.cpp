@@ -71,7 +71,9 @@ class RenderTest : public GameFixture {
     // A texture whose samples differ from pixel to pixel and stay below 160, so that
     // the flash frames never reach 255.
     Image texture(240, 240, 3, nullptr);
-    for (int i = 0; i < 240 * 240 * 3; ++i) texture.samples()[i] = static_cast<uint8_t>((i * 37) % 160);
+    for (int i = 0; i < 240 * 240 * 3; ++i) {
+      texture.samples()[i] = static_cast<uint8_t>((i * 37) % 160);
+    }
     game.prepare(texture);
     std::fill(std::begin(game.board), std::end(game.board), -1);
     game.current = makePiece(game, 1, 0, 3, 15, 150);  // square on rows 16..17
