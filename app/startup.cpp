@@ -138,11 +138,9 @@ void startUp(World& world, uint8_t* frame) {
   }
   world.fontMedium = std::make_unique<Font>(*world.fontLarge);
   world.fontSmall = std::make_unique<Font>(*world.fontLarge);
-  // An empty sheet (missing or undecodable) has no cells to resample.
-  if (world.fontLarge->cellWidth() > 0 && world.fontLarge->cellHeight() > 0) {
-    world.fontMedium->rescale(8, 16, drawLoadingProgress, &progress, 1, 7);
-    world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10);
-  }
+  // An empty sheet (missing or undecodable) resamples to blank glyphs.
+  world.fontMedium->rescale(8, 16, drawLoadingProgress, &progress, 1, 7);
+  world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10);
 
   // Silence, played only to open the sound output before the first real effect.
   platform::playSoundMemory(warmUpPcm(), warmUpPcmSize);

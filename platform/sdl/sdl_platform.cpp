@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/pointer.h"
+#include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -511,6 +512,8 @@ void runMoveLoop() {
 }
 
 void minimiseWindow() { SDL_MinimizeWindow(window); }
+
+void drawPresentedFrame() { drawFrame(); }
 
 void destroyWindow() {
   if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);

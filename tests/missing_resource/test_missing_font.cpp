@@ -1,0 +1,36 @@
+// The program linked with a resource table that lacks the font sheet (2502): start-up
+// asks to quit at once, goes on without reading pixels that are not there, and the
+// program ends after its first frame with status 0.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/shell.h"
+#include "platform/headless.h"
+#include "platform/resources.h"
+
+namespace {
+
+namespace headless = platform::headless;
+
+TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
+  ASSERT_EQ(platform::findResource(2502, platform::ResourceType::Picture).data, nullptr);
+  ASSERT_NE(platform::findResource(2501, platform::ResourceType::Picture).data, nullptr);
+  const auto previous = std::filesystem::current_path();
+  char pattern[] = "/tmp/quobex2-missing.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::current_path(pattern);
+  headless::reset();
+
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(headless::quitRequests(), 1);
+  // The fonts are built from the empty sheet, so the loading bar still shows its eleven
+  // steps; then exactly one frame.
+  EXPECT_EQ(headless::presentCount(), 11 + 1);
+
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
