@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -344,6 +346,28 @@ TEST_F(FrameLoopTest, MenuOpensTheTableOfItsLevel) {
   key(platform::vk::Space);
   loop.runFrame();
   EXPECT_EQ(loop.active, ScreenId::Menu);
+}
+
+TEST_F(FrameLoopTest, AFloodOfInputBlocksTheWriterButLosesNothing) {
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  // More presses and characters than the queues hold, as a held-down keyboard would send
+  // during start-up: the writer waits for the frames to drain the queues.
+  constexpr int presses = 101;
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (int i = 0; i < presses; ++i) {
+      mailbox.onKeyDown(platform::vk::Down);
+      for (int c = 0; c < 3; ++c) mailbox.onChar(static_cast<uint8_t>('a' + c));
+      mailbox.onKeyUp(platform::vk::Down);
+    }
+    written = true;
+  });
+  for (int frames = 0; frames < 10000 && !written; ++frames) loop.runFrame();
+  writer.join();
+  loop.runFrame();
+  EXPECT_EQ(loop.active, ScreenId::Menu);
+  EXPECT_EQ(world.menu->selectedItem, presses % 4) << "every press moved the selection";
 }
 
 // The whole program on the headless platform: window thread, game thread and handshake.
