@@ -147,8 +147,7 @@ void RippleBackground::stampDrop(const Drop& drop) {
     const uint16_t* source = stampRows + k * stampSide_;
     uint16_t* row =
         heights_.get() + static_cast<size_t>(foldInto(bottom + k, fieldHeight_)) * fieldWidth_;
-    uint16_t* run = row + left;
-    addRow(run + runBegin, source + runBegin, runEnd - runBegin);
+    addRow(row + (left + runBegin), source + runBegin, runEnd - runBegin);
     for (int c = 0; c < runBegin; ++c) {
       row[folded[c]] = static_cast<uint16_t>(row[folded[c]] + source[c]);
     }
