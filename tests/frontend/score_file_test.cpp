@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend_fixture.h"
@@ -241,15 +242,24 @@ TEST_F(ScoreFileTest, UncreatableFileChangesNothingAndDrawsNothing) {
   EXPECT_TRUE(listing().empty());
 }
 
+// Makes the test directory read-only, or writable again. Root writes through the mode
+// bits, so as root the directory is made immutable instead.
+bool setDirectoryReadOnly(const std::filesystem::path& path, bool readOnly) {
+  if (::geteuid() != 0) return ::chmod(path.c_str(), readOnly ? 0555 : 0755) == 0;
+  const std::string command =
+      std::string("chattr ") + (readOnly ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 TEST_F(ScoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   const Table before = sampleTable();
   ASSERT_TRUE(writeScoreFile(before.data(), "hiscores"));
   const std::vector<uint8_t> previousBytes = readBytes("hiscores");
-  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  if (!setDirectoryReadOnly(dir, true)) GTEST_SKIP() << "cannot make a read-only directory here";
   const Table after = filledWith(0x42);
-  EXPECT_FALSE(writeScoreFile(after.data(), "hiscores"));
-  ::chmod(dir.c_str(), 0755);
+  const bool saved = writeScoreFile(after.data(), "hiscores");
+  ASSERT_TRUE(setDirectoryReadOnly(dir, false));
+  EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes("hiscores"), previousBytes);
   EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
 }
