@@ -66,16 +66,16 @@ Samples decode(const uint8_t* wave, size_t size, const SDL_AudioSpec& device) {
   if (wave == nullptr || size == 0 || size > INT_MAX) return {};
   SDL_RWops* source = SDL_RWFromConstMem(wave, static_cast<int>(size));
   if (source == nullptr) return {};
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec decodedFormat{};
   Uint8* decoded = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(source, 1, &spec, &decoded, &length) == nullptr) return {};
+  if (SDL_LoadWAV_RW(source, 1, &decodedFormat, &decoded, &length) == nullptr) return {};
   // The converter works on whole sample frames.
-  length -= length % frameBytes(spec.format, spec.channels);
+  length -= length % frameBytes(decodedFormat.format, decodedFormat.channels);
 
   Samples out;
   SDL_AudioCVT cvt;
-  const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
+  const int needed = SDL_BuildAudioCVT(&cvt, decodedFormat.format, decodedFormat.channels, decodedFormat.freq,
                                        device.format, device.channels, device.freq);
   if (needed == 0) {
     out.assign(decoded, decoded + length);
