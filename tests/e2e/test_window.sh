@@ -13,7 +13,8 @@ pass "320x240 window centred at 352,264"
 
 xprop -id "$GAME_WINDOW" WM_NAME | grep -q '"Quobex 2"' || fail "title: $(xprop -id "$GAME_WINDOW" WM_NAME)"
 xprop -id "$GAME_WINDOW" WM_CLASS | grep -q '"quobex2"' || fail "class: $(xprop -id "$GAME_WINDOW" WM_CLASS)"
-pass "title and class"
+xprop -id "$GAME_WINDOW" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "no window icon"
+pass "title, class and icon"
 
 # Undecorated: the window manager reports no frame around it.
 extents=$(xprop -id "$GAME_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | sed 's/.*= //')
