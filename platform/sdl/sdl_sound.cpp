@@ -75,8 +75,9 @@ Samples decode(const uint8_t* wave, size_t size, const SDL_AudioSpec& device) {
 
   Samples out;
   SDL_AudioCVT cvt;
-  const int needed = SDL_BuildAudioCVT(&cvt, decodedFormat.format, decodedFormat.channels, decodedFormat.freq,
-                                       device.format, device.channels, device.freq);
+  const int needed = SDL_BuildAudioCVT(&cvt, decodedFormat.format, decodedFormat.channels,
+                                       decodedFormat.freq, device.format, device.channels,
+                                       device.freq);
   if (needed == 0) {
     out.assign(decoded, decoded + length);
   } else if (needed > 0) {
