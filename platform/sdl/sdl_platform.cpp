@@ -60,22 +60,19 @@ void pushUserEvent(UserCode code, void* data1 = nullptr, void* data2 = nullptr) 
   SDL_PushEvent(&e);
 }
 
-// Fills the window with the class colour the window shows before the first frame.
-void drawBrush() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 68, 106, 96));
-  SDL_UpdateWindowSurface(window);
-}
-
-// Copies the last frame (B, G, R, bottom row first) into the window surface.
+// Copies the last frame (B, G, R, bottom row first) into the window surface; before the
+// first frame the window shows its background colour.
 void drawFrame() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   {
     std::lock_guard g(frameLock);
     framePending = false;
-    if (!frameReceived) return;
+    if (!frameReceived) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 68, 106, 96));
+      SDL_UpdateWindowSurface(window);
+      return;
+    }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const SDL_PixelFormat* format = surface->format;
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
@@ -430,7 +427,7 @@ void setWindowIcon(const uint8_t* rgba, int w, int h) {
 
 void showWindow() {
   SDL_ShowWindow(window);
-  drawBrush();
+  drawFrame();
   SDL_StartTextInput();
 }
 
