@@ -47,7 +47,8 @@ struct HitArea {
     return x >= left && x <= right && y >= top && y <= bottom;
   }
 };
-// The link spans its drawn text: 6-pixel cells from x 182, with a pixel of slack either side.
+// The link spans its drawn text (6-pixel cells from x 182) with 3 pixels of slack on the left
+// and 2 on the right: x 179..303 for a 20-character address.
 constexpr HitArea webLinkArea{179, 182 + 6 * static_cast<int32_t>(webAddressLength) + 1, 213,
                               229};
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -53,16 +54,31 @@ bool writeAllBytes(int fd, const uint8_t* bytes, size_t length) {
 
 bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
                     ScoreFileWriteStep writeStep) {
+  // A link named "hiscores" is saved through, as opening it for writing would.
+  std::string target = path;
+  struct stat old;
+  if (::lstat(path, &old) == 0 && S_ISLNK(old.st_mode)) {
+    if (char* resolved = ::realpath(path, nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A table the user made read-only stays as it is: the save is skipped as if the file
+  // could not be opened for writing, with no random draws either.
+  if (replacing && ::access(target.c_str(), W_OK) != 0) return false;
+
   // The temporary must live in the target's directory: rename only replaces atomically
   // within one file system.
-  std::string temporary = std::string(path) + ".XXXXXX";
+  std::string temporary = target + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;  // like a file that cannot be opened: no random draws either
 
-  // mkstemp makes the file private; a replaced table keeps the permissions it had.
-  struct stat old;
-  const bool replacing = ::stat(path, &old) == 0 && S_ISREG(old.st_mode);
-  ::fchmod(fd, replacing ? (old.st_mode & 07777) : 0644);
+  // mkstemp makes the file private; a replaced table keeps the permissions it had, a new
+  // one gets the usual permissions of a new file under the process's umask.
+  const mode_t umaskBits = ::umask(0);
+  ::umask(umaskBits);
+  ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~umaskBits));
 
   uint8_t image[scoreFileSize] = {};
   uint8_t key[scoreKeyBytes];
@@ -85,7 +101,7 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 
   bool written = writeStep(fd, image, scoreFileSize) && ::fsync(fd) == 0;
   written = (::close(fd) == 0) && written;
-  if (written && ::rename(temporary.c_str(), path) == 0) return true;
+  if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
   ::unlink(temporary.c_str());
   return false;
 }

@@ -41,8 +41,10 @@ bool writeAllBytes(int fd, const uint8_t* bytes, size_t length);
 // Saves the 50 entries to path (HighScoreTable::save calls it with "hiscores"). The bytes
 // go to a temporary file beside path, which is flushed to disk and renamed over path, so
 // a failure at any point leaves the previous file as it was (and no temporary behind).
-// Draws 11 key and 35 filler bytes with randomBelow, unless the temporary file cannot be
-// created. True when path now holds the new table; the game ignores the result.
+// A link is saved through to its target; a file the user cannot write is left alone.
+// Draws 11 key and 35 filler bytes with randomBelow, unless the save is skipped before
+// the temporary file exists. True when path now holds the new table; the game ignores
+// the result.
 bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
                     ScoreFileWriteStep writeStep = writeAllBytes);
 

@@ -60,12 +60,6 @@ GameState::GameState()
 }
 
 void GameState::prepare(const Image& texture) {
-  // A missing texture ends the program after one frame; a black backdrop is enough till then.
-  if (texture.width() == 0 || texture.height() == 0 || texture.samples() == nullptr) {
-    std::memset(backdrop.get(), 0, static_cast<size_t>(frameBytes));
-    std::memset(dimBackdrop.get(), 0, static_cast<size_t>(frameBytes));
-    return;
-  }
   tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
               texture);
   tileTexture(dimBackdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 ShadeTable shade35{};
 ShadeTable shade65{};
@@ -122,8 +123,11 @@ void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& 
   const unsigned textureWidth = texture.width();
   const unsigned textureHeight = texture.height();
   // Texels are read as packed R,G,B triples; fewer channels would read past the samples.
+  // Without a usable texture (a missing picture ends the program after one frame) the
+  // buffer is painted black, so nothing downstream reads unset bytes.
   if (texture.samples() == nullptr || texture.channels() < 3 || textureWidth == 0 ||
       textureHeight == 0) {
+    std::memset(pixels, 0, static_cast<size_t>(width) * height * 3);
     return;
   }
   const uint8_t* texels = texture.samples();

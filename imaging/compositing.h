@@ -24,7 +24,8 @@ void blendImage(const Image& mask, int x, int y, uint8_t* pixels, int width, int
 // caller's width*height coverage map.
 void blendImageOnce(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
                     int channels, BlendOp op, uint8_t* coverage);
-// Fills a 3-channel B,G,R buffer with an R,G,B texture repeated from the corner.
+// Fills a 3-channel B,G,R buffer with an R,G,B texture repeated from the corner; black
+// when the texture is empty or has fewer than 3 channels.
 void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
 
 // A sample scaled by a fixed factor, as a lookup table.

@@ -242,10 +242,14 @@ TEST_F(ScoreFileTest, UncreatableFileChangesNothingAndDrawsNothing) {
   EXPECT_TRUE(listing().empty());
 }
 
-// Makes the test directory read-only, or writable again. Root writes through the mode
-// bits, so as root the directory is made immutable instead.
-bool setDirectoryReadOnly(const std::filesystem::path& path, bool readOnly) {
-  if (::geteuid() != 0) return ::chmod(path.c_str(), readOnly ? 0555 : 0755) == 0;
+// Makes a directory or file read-only, or writable again. Root writes through the mode
+// bits, so as root it is made immutable instead.
+bool setReadOnly(const std::filesystem::path& path, bool readOnly) {
+  const bool directory = std::filesystem::is_directory(path);
+  if (::geteuid() != 0) {
+    const mode_t search = directory ? 0111 : 0;
+    return ::chmod(path.c_str(), (readOnly ? 0444 : 0644) | search) == 0;
+  }
   const std::string command =
       std::string("chattr ") + (readOnly ? "+i" : "-i") + " '" + path.string() + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
@@ -255,10 +259,10 @@ TEST_F(ScoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
   const Table before = sampleTable();
   ASSERT_TRUE(writeScoreFile(before.data(), "hiscores"));
   const std::vector<uint8_t> previousBytes = readBytes("hiscores");
-  if (!setDirectoryReadOnly(dir, true)) GTEST_SKIP() << "cannot make a read-only directory here";
+  if (!setReadOnly(dir, true)) GTEST_SKIP() << "cannot make a read-only directory here";
   const Table after = filledWith(0x42);
   const bool saved = writeScoreFile(after.data(), "hiscores");
-  ASSERT_TRUE(setDirectoryReadOnly(dir, false));
+  ASSERT_TRUE(setReadOnly(dir, false));
   EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes("hiscores"), previousBytes);
   EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
@@ -272,6 +276,40 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
   struct stat st;
   ASSERT_EQ(::stat("hiscores", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ScoreFileTest, NewFileFollowsTheUmask) {
+  const mode_t previous = ::umask(027);
+  const bool saved = writeScoreFile(sampleTable().data(), "hiscores");
+  ::umask(previous);
+  ASSERT_TRUE(saved);
+  struct stat st;
+  ASSERT_EQ(::stat("hiscores", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ScoreFileTest, ReadOnlyFileIsLeftAlone) {
+  ASSERT_TRUE(writeScoreFile(sampleTable().data(), "hiscores"));
+  const std::vector<uint8_t> previousBytes = readBytes("hiscores");
+  if (!setReadOnly(dir / "hiscores", true)) GTEST_SKIP() << "cannot make a read-only file here";
+  const bool saved = writeScoreFile(filledWith(0x42).data(), "hiscores");
+  ASSERT_TRUE(setReadOnly(dir / "hiscores", false));
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readBytes("hiscores"), previousBytes);
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+}
+
+TEST_F(ScoreFileTest, SavesThroughALink) {
+  std::filesystem::create_directory(dir / "kept");
+  ASSERT_TRUE(writeScoreFile(filledWith(0x42).data(), (dir / "kept" / "table").c_str()));
+  std::filesystem::create_symlink(dir / "kept" / "table", dir / "hiscores");
+  const Table table = sampleTable();
+  ASSERT_TRUE(writeScoreFile(table.data(), "hiscores"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "hiscores"));
+  Table read(scoreEntryCount);
+  ASSERT_TRUE(readScoreFile(read.data(), (dir / "kept" / "table").c_str()));
+  EXPECT_EQ(read[0].score, table[0].score);
+  EXPECT_EQ(std::filesystem::file_size(dir / "kept" / "table"), scoreFileSize);
 }
 
 }  // namespace

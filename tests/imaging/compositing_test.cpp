@@ -273,13 +273,14 @@ TEST(TileTexture, RepeatsInBothDirections) {
   EXPECT_TRUE(buffer.guardsIntact());
 }
 
-TEST(TileTexture, TextureWithoutColourSamplesIsIgnored) {
-  GuardedBuffer buffer(4, 4, 3);
-  buffer.fillPattern();
-  const std::vector<uint8_t> before = buffer.inside();
-  tileTexture(buffer.pixels(), 4, 4, Image(2, 2, 1, nullptr));
-  tileTexture(buffer.pixels(), 4, 4, Image());
-  EXPECT_EQ(buffer.inside(), before);
+TEST(TileTexture, TextureWithoutColourSamplesPaintsBlack) {
+  for (const Image& texture : {Image(2, 2, 1, nullptr), Image()}) {
+    GuardedBuffer buffer(4, 4, 3);
+    buffer.fillPattern();
+    tileTexture(buffer.pixels(), 4, 4, texture);
+    EXPECT_EQ(buffer.inside(), std::vector<uint8_t>(4 * 4 * 3, 0));
+    EXPECT_TRUE(buffer.guardsIntact());
+  }
 }
 
 TEST(DarkenRect, HalvesOnlyTheVisiblePart) {
