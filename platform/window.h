@@ -28,7 +28,8 @@ void showWindow();
 Rect windowRect();
 // Waits for the next message. Returns false on Quit, with its exit code in message.wParam.
 bool getMessage(Message& message);
-// Queues a message for this window's own pump (the repost of a double-click's second press).
+// Posts a message to the window itself (the repost of a double-click's second press);
+// window thread only. Posted messages are handed out before any queued input.
 void postMessage(const Message& message);
 // Ends the message loop after the queued messages, with this exit code.
 void postQuitMessage(int exitCode);

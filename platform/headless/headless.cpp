@@ -27,6 +27,7 @@ struct State {
   Rect desktop{0, 0, 1024, 768};
   Rect window;
   std::deque<Message> queue;
+  std::deque<Message> posted;  // the window's own posts come before queued input
   std::condition_variable queued;
   int dragX = 0, dragY = 0;
   int moveLoops = 0;
@@ -125,19 +126,21 @@ bool getMessage(Message& message) {
   std::unique_lock g(state().lock);
   // Waits like a real pump; a test that never ends its loop is ended after a while,
   // as if the window had been closed, rather than hanging the suite.
-  if (!state().queued.wait_for(g, std::chrono::seconds(20),
-                               [] { return !state().queue.empty(); })) {
+  if (!state().queued.wait_for(g, std::chrono::seconds(20), [] {
+        return !state().posted.empty() || !state().queue.empty();
+      })) {
     message = Message{MessageId::Quit, 0, 0};
     return false;
   }
-  message = state().queue.front();
-  state().queue.pop_front();
+  std::deque<Message>& from = state().posted.empty() ? state().queue : state().posted;
+  message = from.front();
+  from.pop_front();
   return message.id != MessageId::Quit;
 }
 
 void postMessage(const Message& message) {
   std::lock_guard g(state().lock);
-  state().queue.push_back(message);
+  state().posted.push_back(message);
   state().queued.notify_all();
 }
 
@@ -183,6 +186,7 @@ void reset() {
   s.desktop = Rect{0, 0, 1024, 768};
   s.window = Rect{};
   s.queue.clear();
+  s.posted.clear();
   s.dragX = s.dragY = 0;
   s.moveLoops = 0;
   s.minimises = 0;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <iconv.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,7 @@ constexpr int height = 240;
 constexpr int frameBytes = width * height * 3;
 
 // Requests from other threads reach the window thread as user events.
-enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest, PostedMessage };
+enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest };
 
 Uint32 userEvent = 0;
 SDL_Window* window = nullptr;
@@ -41,6 +43,9 @@ bool framePending = false;
 
 // Messages translated from SDL events and not yet handed out by getMessage.
 std::deque<Message> pending;
+// Messages the window posted to itself; handed out before any input, so the repost of a
+// double-click's second press comes before the release that followed it.
+std::deque<Message> posted;
 bool quitPending = false;
 int quitCode = 0;
 // A release that ends a drag belongs to the move loop; if the loop saw the button come
@@ -99,8 +104,25 @@ void drawFrame() {
   SDL_UpdateWindowSurface(window);
 }
 
-// Virtual-key codes for SDL key codes; 0 for keys the game has no code for.
-uint8_t virtualKey(SDL_Keycode key) {
+// Virtual-key codes for SDL key codes; 0 for keys the game has no code for. Without
+// NumLock the keypad's digits are the navigation keys, arrows included.
+uint8_t virtualKey(SDL_Keycode key, Uint16 mod) {
+  if ((mod & KMOD_NUM) == 0) {
+    switch (key) {
+      case SDLK_KP_8: return 0x26;
+      case SDLK_KP_2: return 0x28;
+      case SDLK_KP_4: return 0x25;
+      case SDLK_KP_6: return 0x27;
+      case SDLK_KP_7: return 0x24;
+      case SDLK_KP_1: return 0x23;
+      case SDLK_KP_9: return 0x21;
+      case SDLK_KP_3: return 0x22;
+      case SDLK_KP_5: return 0x0C;
+      case SDLK_KP_0: return 0x2D;
+      case SDLK_KP_PERIOD: return 0x2E;
+      default: break;
+    }
+  }
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint8_t>(0x41 + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint8_t>(0x30 + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint8_t>(0x70 + (key - SDLK_F1));
@@ -244,12 +266,6 @@ bool handleUserEvent(const SDL_Event& e) {
       SDL_free(address);
       break;
     }
-    case PostedMessage: {
-      Message* message = static_cast<Message*>(e.user.data1);
-      pending.push_back(*message);
-      delete message;
-      break;
-    }
     default:
       break;
   }
@@ -263,7 +279,8 @@ void translate(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       // Alt combinations are the window manager's, not the game's.
       if ((e.key.keysym.mod & KMOD_ALT) != 0) break;
-      const uint8_t vk = virtualKey(e.key.keysym.sym);
+      const uint8_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
+      if (vk == 0x79) break;  // F10, like Alt, opens the system menu rather than the game's
       if (vk == 0) break;
       pending.push_back(Message{MessageId::KeyDown, vk, 0});
       // These keys type control characters too, auto-repeats included.
@@ -273,11 +290,13 @@ void translate(const SDL_Event& e) {
       break;
     }
     case SDL_KEYUP: {
-      const uint8_t vk = virtualKey(e.key.keysym.sym);
-      if (vk != 0) pending.push_back(Message{MessageId::KeyUp, vk, 0});
+      const uint8_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
+      if (vk != 0 && vk != 0x79) pending.push_back(Message{MessageId::KeyUp, vk, 0});
       break;
     }
     case SDL_TEXTINPUT:
+      // Left Alt combinations belong to the window manager (AltGr still types).
+      if ((SDL_GetModState() & KMOD_LALT) != 0) break;
       queueText(e.text.text);
       break;
     case SDL_MOUSEMOTION:
@@ -344,7 +363,15 @@ void translate(const SDL_Event& e) {
 
 // ---- Game thread side -------------------------------------------------------------
 
-uint32_t tickCount() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+// Milliseconds since the system started, like the classic tick counter: the game thread
+// seeds its generator with it, so it must differ from run to run (SDL's own counter
+// starts at SDL_Init and gives nearly the same few milliseconds every time).
+uint32_t tickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
 
 void sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
@@ -440,6 +467,11 @@ Rect windowRect() {
 
 bool getMessage(Message& message) {
   for (;;) {
+    if (!posted.empty()) {
+      message = posted.front();
+      posted.pop_front();
+      return true;
+    }
     if (!pending.empty()) {
       message = pending.front();
       pending.pop_front();
@@ -459,7 +491,7 @@ bool getMessage(Message& message) {
 }
 
 void postMessage(const Message& message) {
-  pushUserEvent(PostedMessage, new Message(message));
+  posted.push_back(message);
 }
 
 void postQuitMessage(int exitCode) {
@@ -476,12 +508,14 @@ void runMoveLoop() {
   SDL_GetWindowPosition(window, &windowX, &windowY);
   int lastX = startX, lastY = startY;
   for (;;) {
+    bool released = false;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 8) != 0) {
-      if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) break;
-      // Pointer events belong to the move; everything else waits for the pump.
-      if (e.type != SDL_MOUSEMOTION && e.type != SDL_MOUSEBUTTONDOWN &&
-          e.type != SDL_MOUSEBUTTONUP) {
+      if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+        released = true;
+      } else if (e.type != SDL_MOUSEMOTION && e.type != SDL_MOUSEBUTTONDOWN &&
+                 e.type != SDL_MOUSEBUTTONUP) {
+        // Pointer events belong to the move; everything else waits for the pump.
         translate(e);
       }
     }
@@ -494,16 +528,17 @@ void runMoveLoop() {
       lastY = y;
       SDL_SetWindowPosition(window, windowX + x - startX, windowY + y - startY);
     }
+    if (released) return;
     if (!leftDown) {
-      // The button is up but its event may not be queued yet: it is the loop's.
+      // The button is up but its event may not be queued yet: it is the loop's, so the
+      // pump drops it when it comes (right-button releases are of no use to anyone).
+      SDL_PumpEvents();
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP) == 1) {
+        if (e.button.button == SDL_BUTTON_LEFT) return;
+      }
       dropNextLeftRelease = true;
       dropDeadline = SDL_GetTicks64() + 500;
-      SDL_PumpEvents();
-      if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP) == 1 &&
-          e.button.button == SDL_BUTTON_LEFT) {
-        dropNextLeftRelease = false;
-      }
-      break;
+      return;
     }
   }
 }
@@ -513,6 +548,12 @@ void minimiseWindow() { SDL_MinimizeWindow(window); }
 void drawPresentedFrame() { drawFrame(); }
 
 void destroyWindow() {
+  // Requests still queued carry heap data (the addresses to open).
+  SDL_Event e;
+  SDL_PumpEvents();
+  while (userEvent != 0 && SDL_PeepEvents(&e, 1, SDL_GETEVENT, userEvent, userEvent) == 1) {
+    if (e.user.code == UrlRequest) SDL_free(e.user.data1);
+  }
   if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;

@@ -45,6 +45,10 @@ pass "minimise button"
 # The close button ends the process with status 0 within 2 seconds.
 xdotool windowmap "$GAME_WINDOW" 2>/dev/null; wmctrl -i -a "$GAME_WINDOW" 2>/dev/null; sleep 0.5
 read -r x y <<<"$(e2e_window_position)"
+# A double-click just before: its second press is handled before its release, so no
+# release goes missing and the close button's own press and release both count.
+xdotool mousemove $((x + 150)) $((y + 150)) click --repeat 2 --delay 60 1
+sleep 0.1
 e2e_click 312 6
 e2e_wait_exit 2
 [ "$EXIT_STATUS" = 0 ] || fail "close button: status $EXIT_STATUS"
