@@ -409,6 +409,11 @@ bool initVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  pending.clear();
+  posted.clear();
+  quitPending = false;
+  quitCode = 0;
+  dropNextLeftRelease = false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -477,11 +482,16 @@ bool getMessage(Message& message) {
       pending.pop_front();
       return true;
     }
+    SDL_Event e;
     if (quitPending) {
+      // As with the classic quit message: it comes once nothing else is waiting.
+      if (SDL_PollEvent(&e) != 0) {
+        translate(e);
+        continue;
+      }
       message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
       return false;
     }
-    SDL_Event e;
     if (SDL_WaitEvent(&e) == 0) {
       message = Message{MessageId::Quit, 0, 0};
       return false;
