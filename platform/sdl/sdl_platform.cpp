@@ -407,6 +407,10 @@ bool initVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Plain X11 shared memory for the window surface: no OpenGL, far cheaper per frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // X11 (XWayland on a Wayland desktop): the game places its window itself, keeps it on
+  // top and moves it with the pointer, none of which Wayland lets a client do. SDL's
+  // environment variable still overrides this, which the tests use.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   pending.clear();
@@ -416,6 +420,13 @@ bool initVideo(std::string& error) {
   dropNextLeftRelease = false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  // With no display SDL falls back to drawing off screen, where nobody could play.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
+    error = "no display found";
+    SDL_Quit();
     return false;
   }
   userEvent = SDL_RegisterEvents(1);
