@@ -154,3 +154,9 @@ e2e_lit_text() {
   done
   return 0
 }
+
+# Number of pixels of screenshot $1 whose three channels are not all equal.
+e2e_coloured_pixels() {
+  convert "$1" -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk '{ if ($1 != $2 || $2 != $3) c++ } END { print c + 0 }'
+}

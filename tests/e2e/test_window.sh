@@ -22,6 +22,26 @@ extents=$(xprop -id "$GAME_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | sed 's/.*= /
 xprop -id "$GAME_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not above: $(xprop -id "$GAME_WINDOW" _NET_WM_STATE)"
 pass "no frame, above other windows"
 
+# While another window is active the picture is grey; it comes back when the game is.
+xmessage -center "another window" >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+other=""
+for i in $(seq 50); do
+  other=$(xdotool search --name '^xmessage$' 2>/dev/null | head -n 1)
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "the other window did not appear"
+xdotool windowactivate --sync "$other" 2>/dev/null
+sleep 0.5
+e2e_screenshot "$E2E_DIR/inactive.png"
+[ "$(e2e_coloured_pixels "$E2E_DIR/inactive.png")" = 0 ] || fail "the inactive window is not grey"
+xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
+sleep 0.5
+e2e_screenshot "$E2E_DIR/active.png"
+[ "$(e2e_coloured_pixels "$E2E_DIR/active.png")" -gt 10000 ] || fail "the active window is grey"
+pass "grey while another window is active, in colour again when the game is"
+
 # A drag from window point (150, 120) by (+100, +50) moves the window by exactly that.
 xdotool mousemove $((352 + 150)) $((264 + 120)) && sleep 0.2
 xdotool mousedown 1 && sleep 0.2
