@@ -55,13 +55,12 @@ Uint64 dropDeadline = 0;
 // Where on the desktop the last left press was: the move loop measures the drag from it.
 int pressGlobalX = 0, pressGlobalY = 0;
 
-void pushUserEvent(UserCode code, void* data1 = nullptr, void* data2 = nullptr) {
+void pushUserEvent(UserCode code, void* data1 = nullptr) {
   SDL_Event e;
   SDL_zero(e);
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  e.user.data2 = data2;
   SDL_PushEvent(&e);
 }
 
