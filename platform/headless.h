@@ -34,6 +34,8 @@ void setActive(bool active);
 int presentCount();
 // The last presented frame (230400 bytes), empty before the first present.
 std::vector<uint8_t> lastFrame();
+// The first presented frames, in order (at most the first 32 since the last reset).
+std::vector<std::vector<uint8_t>> firstFrames();
 
 int quitRequests();
 std::vector<SoundEvent> sounds();

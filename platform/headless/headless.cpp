@@ -20,6 +20,7 @@ struct State {
   bool active = true;
   int presents = 0;
   std::vector<uint8_t> frame;
+  std::vector<std::vector<uint8_t>> firstFrames;
   int quits = 0;
   std::vector<headless::SoundEvent> sounds;
   std::vector<Cursor> cursors;
@@ -63,6 +64,7 @@ void present(const uint8_t* frame) {
   std::lock_guard g(state().lock);
   ++state().presents;
   state().frame.assign(frame, frame + 320 * 240 * 3);
+  if (state().firstFrames.size() < 32) state().firstFrames.push_back(state().frame);
 }
 
 bool windowMinimised() {
@@ -179,6 +181,7 @@ void reset() {
   s.active = true;
   s.presents = 0;
   s.frame.clear();
+  s.firstFrames.clear();
   s.quits = 0;
   s.sounds.clear();
   s.cursors.clear();
@@ -225,6 +228,11 @@ int presentCount() {
 std::vector<uint8_t> lastFrame() {
   std::lock_guard g(state().lock);
   return state().frame;
+}
+
+std::vector<std::vector<uint8_t>> firstFrames() {
+  std::lock_guard g(state().lock);
+  return state().firstFrames;
 }
 
 int quitRequests() {

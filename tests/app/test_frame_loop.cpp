@@ -138,6 +138,23 @@ TEST_F(StartUpTest, BuildsEverythingAndDrawsTheBarElevenTimes) {
   EXPECT_EQ(sounds[1].size, 1084u);
 }
 
+TEST_F(StartUpTest, LoadingBarGrowsThroughItsElevenSteps) {
+  startUp(world, frame.data());
+  std::vector<uint8_t> stone(frameBytes);
+  tileTexture(stone.data(), frameWidth, frameHeight, world.texture);
+  // The bar ends where window line 120 stops showing the stone at full brightness.
+  std::vector<int> steps;
+  for (const std::vector<uint8_t>& shown : headless::firstFrames()) {
+    const size_t row = static_cast<size_t>(239 - 120) * frameWidth * 3;
+    int end = 10;
+    while (end < frameWidth && std::memcmp(&shown[row + end * 3], &stone[row + end * 3], 3) == 0) {
+      ++end;
+    }
+    steps.push_back((end - 10) / 30);
+  }
+  EXPECT_EQ(steps, (std::vector<int>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 TEST_F(StartUpTest, LoadingBarCoversItsColumnsAtFullBrightness) {
   startUp(world, frame.data());
   std::vector<uint8_t> stone(frameBytes);
