@@ -29,25 +29,39 @@ fail() {
 
 pass() { echo "ok: $*"; }
 
-# Starts Xvfb on a free display with a 1024x768 screen, then openbox.
+# Starts Xvfb on a display number it picks itself (no race with other servers starting or
+# stopping), with a 1024x768 screen and no reset when its last client leaves (a reset
+# while openbox connects makes openbox give up), then openbox, started again if it fails.
 e2e_start_display() {
-  local n
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_DIR/display" \
+    >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
+  local i n=""
+  for i in $(seq 200); do
+    n=$(head -n 1 "$E2E_DIR/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    sleep 0.05
+  done
+  [ -n "$n" ] || { cat "$E2E_DIR/xvfb.log" >&2; fail "Xvfb did not start"; }
   export DISPLAY=":$n"
-  local i
-  for i in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-  openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for i in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
+  local attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+    local wm=$!
+    for i in $(seq 100); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        E2E_PIDS+=($wm)
+        return 0
+      fi
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { cat "$E2E_DIR/openbox.log" >&2; fail "openbox did not start"; }
+  cat "$E2E_DIR/openbox.log" >&2
+  fail "openbox did not start"
 }
 
 # Starts the game in directory $1 (default: a fresh one) and waits for its window.
