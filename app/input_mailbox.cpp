@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/messages.h"
+
 void ManualResetEvent::set() {
   {
     std::lock_guard g(lock);
@@ -19,13 +21,6 @@ void ManualResetEvent::wait() {
   std::unique_lock g(lock);
   changed.wait(g, [this] { return isSet; });
 }
-
-namespace {
-void decode(uint32_t lParam, int32_t& x, int32_t& y) {
-  x = static_cast<int16_t>(lParam & 0xFFFF);
-  y = static_cast<int16_t>(lParam >> 16);
-}
-}  // namespace
 
 InputMailbox::InputMailbox()
     : keyQueue(new uint8_t[keyCapacity]),
@@ -96,8 +91,8 @@ void InputMailbox::onFocusLost() {
 }
 
 void InputMailbox::onMouseMove(uint32_t lParam) {
-  int32_t x, y;
-  decode(lParam, x, y);
+  const int32_t x = platform::positionX(lParam);
+  const int32_t y = platform::positionY(lParam);
   std::lock_guard g(moveLock);
   moveX = x;
   moveY = y;
@@ -105,8 +100,8 @@ void InputMailbox::onMouseMove(uint32_t lParam) {
 }
 
 void InputMailbox::onButtonDown(uint32_t lParam) {
-  int32_t x, y;
-  decode(lParam, x, y);
+  const int32_t x = platform::positionX(lParam);
+  const int32_t y = platform::positionY(lParam);
   std::lock_guard g(pressLock);
   pressX = x;
   pressY = y;
@@ -115,8 +110,8 @@ void InputMailbox::onButtonDown(uint32_t lParam) {
 }
 
 void InputMailbox::onButtonUp(uint32_t lParam) {
-  int32_t x, y;
-  decode(lParam, x, y);
+  const int32_t x = platform::positionX(lParam);
+  const int32_t y = platform::positionY(lParam);
   std::lock_guard g(releaseLock);
   releaseX = x;
   releaseY = y;

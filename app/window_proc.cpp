@@ -18,15 +18,13 @@ constexpr int closeLeft = 308;
 // unsigned 16-bit number, is at most 9; negative distances wrap and fall outside.
 bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) <= 9; }
 
-int messageX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-int messageY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
 
 void onPress(const Message& message) {
   WindowButtons& b = windowButtons;
   b.rectAtPress = platform::windowRect();
   inputMailbox->onButtonDown(message.lParam);
-  const int x = messageX(message.lParam);
-  const int y = messageY(message.lParam);
+  const int x = platform::positionX(message.lParam);
+  const int y = platform::positionY(message.lParam);
   if (!inRange(y, bandTop)) {
     b.armMinimise = false;
     b.armClose = false;
@@ -51,8 +49,8 @@ void onPress(const Message& message) {
 void onRelease(const Message& message) {
   WindowButtons& b = windowButtons;
   inputMailbox->onButtonUp(message.lParam);
-  const int x = messageX(message.lParam);
-  const int y = messageY(message.lParam);
+  const int x = platform::positionX(message.lParam);
+  const int y = platform::positionY(message.lParam);
   if (!inRange(y, bandTop)) {
     b.armMinimise = false;
     b.armClose = false;

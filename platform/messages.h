@@ -31,6 +31,10 @@ constexpr uint32_t packPosition(int x, int y) {
          (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
 }
 
+// The client position a mouse message carries, each half read as a signed 16-bit number.
+constexpr int32_t positionX(uint32_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int32_t positionY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
+
 // Virtual-key codes delivered with KeyDown and KeyUp.
 namespace vk {
 constexpr uint8_t Back = 0x08;

@@ -115,7 +115,7 @@ e2e_keys() {
 
 # Clicks window point (x, y) with the left button.
 e2e_click() {
-  local pos
+  local wx wy
   read -r wx wy <<<"$(e2e_window_position)"
   xdotool mousemove $((wx + $1)) $((wy + $2))
   sleep 0.1
@@ -133,14 +133,6 @@ e2e_region_mean() {
   convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace Gray -format '%[fx:int(mean*255+0.5)]' info:
 }
 
-# Stops the game by its PID if it still runs.
-e2e_stop_game() {
-  if [ -n "$GAME_PID" ]; then
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-    GAME_PID=""
-  fi
-}
 
 E2E_FONT_SHEET=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../resources/font.png")
 
