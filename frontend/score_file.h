@@ -32,23 +32,30 @@ extern const uint8_t scoreFileMask[scoreKeyBytes];
 // The writer and the reader call it; tests use it to build files by hand.
 void scoreCheckValue(const uint8_t* image, uint8_t check[4]);
 
-// The step that puts the finished bytes into the open temporary file. writeScoreFile uses
-// writeAllBytes; tests pass a failing one to play a full disk or an I/O error.
+// The step that puts the finished bytes into the open file (the temporary, or the table
+// itself when it is written in place). writeScoreFile uses writeAllBytes; tests pass a
+// failing one to play a full disk or an I/O error.
 using ScoreFileWriteStep = bool (*)(int fd, const uint8_t* bytes, size_t length);
 // write(2) until every byte is out, retrying on EINTR; false on any error.
 bool writeAllBytes(int fd, const uint8_t* bytes, size_t length);
 
-// Saves the 50 entries to path (HighScoreTable::save calls it with "hiscores"). The bytes
-// go to a temporary file beside path, which is flushed to disk and renamed over path, so
-// a failure at any point leaves the previous file as it was (and no temporary behind).
-// A link is saved through to its target; a file the user cannot write is left alone.
-// Draws 11 key and 35 filler bytes with randomBelow, unless the save is skipped before
-// the temporary file exists. True when path now holds the new table; the game ignores
-// the result.
+// Saves the 50 entries to path (HighScoreTable::save calls it with "hiscores"). Links are
+// followed once to the final name; a link whose target is missing saves to that target
+// (skipped when its directory is missing) and stays a link. Only a regular file is ever
+// replaced: anything else there, or a file the user cannot write, is left alone and the
+// save skipped. The bytes go to a temporary file beside the final name, flushed to disk
+// and renamed over it, so a failure or a kill at any point leaves the previous file as
+// it was; a replaced file keeps its mode, owner and group. When the directory refuses the
+// temporary or the rename but the file is writable, the file is written in place (a kill
+// during that write can damage it). Each save first removes the temporaries that killed
+// saves left beside the name. Draws 11 key and 35 filler bytes with randomBelow, unless
+// the save is skipped before a file is open. True when the final name now holds the new
+// table; the game ignores the result.
 bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
                     ScoreFileWriteStep writeStep = writeAllBytes);
 
 // Reads path into the 50 entries (HighScoreTable::load and showLevel call it). True when
-// the file has exactly 1500 bytes and passes the check; otherwise entries are untouched.
-// Never changes or removes the file.
+// path is (or links to) a regular file of exactly 1500 bytes that passes the check;
+// otherwise, and for a FIFO, device, socket or directory, entries are untouched. Never
+// blocks, never changes or removes the file.
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path);

@@ -255,19 +255,6 @@ bool setReadOnly(const std::filesystem::path& path, bool readOnly) {
   return std::system(command.c_str()) == 0;
 }
 
-TEST_F(ScoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
-  const Table before = sampleTable();
-  ASSERT_TRUE(writeScoreFile(before.data(), "hiscores"));
-  const std::vector<uint8_t> previousBytes = readBytes("hiscores");
-  if (!setReadOnly(dir, true)) GTEST_SKIP() << "cannot make a read-only directory here";
-  const Table after = filledWith(0x42);
-  const bool saved = writeScoreFile(after.data(), "hiscores");
-  ASSERT_TRUE(setReadOnly(dir, false));
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(readBytes("hiscores"), previousBytes);
-  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
-}
-
 TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
   const Table table = sampleTable();
   writeBytes("hiscores", {1, 2, 3});
