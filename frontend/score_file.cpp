@@ -53,7 +53,6 @@ bool writeAllBytes(int fd, const uint8_t* bytes, size_t length) {
   return true;
 }
 
-
 namespace {
 
 // Temporaries are named "<table>.quobex2-save.XXXXXX", a pattern no other program uses,
@@ -107,18 +106,22 @@ bool resolveTarget(const char* path, std::string& target, struct stat& st, bool&
   return false;
 }
 
+// Whether name is base followed by the temporaries' infix and mkstemp's six characters.
 bool isTemporaryOf(const char* name, const std::string& base) {
   const size_t prefix = base.size() + sizeof temporaryInfix - 1;
   if (std::strlen(name) != prefix + temporaryUniqueBytes) return false;
   if (base.compare(0, base.size(), name, base.size()) != 0) return false;
-  if (std::strncmp(name + base.size(), temporaryInfix, sizeof temporaryInfix - 1) != 0) return false;
+  if (std::strncmp(name + base.size(), temporaryInfix, sizeof temporaryInfix - 1) != 0)
+    return false;
   for (size_t i = prefix; i < prefix + temporaryUniqueBytes; ++i) {
     const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+      return false;
   }
   return true;
 }
 
+// Whether two stat results describe the same file (not merely the same name).
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -135,10 +138,15 @@ void removeStaleTemporaries(const std::string& target) {
   const int dirFd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
     if (!isTemporaryOf(entry->d_name, base)) continue;
+    // Nothing but a regular file is opened: opening a device can act on it.
+    struct stat named;
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
     const int fd =
         ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat opened, named;
+    struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&

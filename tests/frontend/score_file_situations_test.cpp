@@ -265,6 +265,7 @@ const Situation situations[] = {
          s.own(name);
        }
        s.directory("hiscores.quobex2-save.Dir123");
+       ASSERT_EQ(::mkfifo("hiscores.quobex2-save.Fifo12", 0666), 0);
        s.liveLock = ::open(live, O_RDONLY | O_CLOEXEC);
        ASSERT_EQ(::flock(s.liveLock, LOCK_EX | LOCK_NB), 0);
      },
