@@ -13,12 +13,16 @@
 
 namespace {
 
-// One private directory per fuzzing process, removed at exit.
+// One private directory per fuzzing process, removed at exit. It lives in memory where
+// there is a /dev/shm: every accepted input is saved again, and fsync on a disk would make
+// that the bulk of the fuzzer's time.
 struct Scratch {
   Scratch() {
-    char pattern[] = "/tmp/quobex-fuzz-scores-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
-    dir = pattern;
+    char inMemory[] = "/dev/shm/quobex-fuzz-scores-XXXXXX";
+    char onDisk[] = "/tmp/quobex-fuzz-scores-XXXXXX";
+    if (::mkdtemp(inMemory)) dir = inMemory;
+    else if (::mkdtemp(onDisk)) dir = onDisk;
+    else std::abort();
   }
   ~Scratch() {
     std::remove((dir + "/input").c_str());
