@@ -115,6 +115,7 @@ struct Scene {
   gid_t gid = 0;
   std::string skip;                  // set when this machine cannot build the situation
   std::vector<fs::path> immutable;   // made immutable for root; released afterwards
+  std::vector<fs::path> readOnlyDirs;  // made read-only for others; writable again afterwards
   int liveLock = -1;                 // a temporary held by a save still running
 
   void own(const char* path) const { ASSERT_EQ(::lchown(path, uid, gid), 0) << path; }
@@ -139,6 +140,7 @@ struct Scene {
     ASSERT_EQ(::stat(path, &st), 0);
     if (uid != 0) {
       ASSERT_EQ(::chmod(path, S_ISDIR(st.st_mode) ? 0555 : 0444), 0);
+      if (S_ISDIR(st.st_mode)) readOnlyDirs.push_back(fs::absolute(path));
       return;
     }
     const fs::path absolute = fs::absolute(path);
@@ -155,6 +157,8 @@ struct Scene {
       EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     immutable.clear();
+    for (const fs::path& path : readOnlyDirs) EXPECT_EQ(::chmod(path.c_str(), 0755), 0) << path;
+    readOnlyDirs.clear();
     if (liveLock >= 0) ::close(liveLock);
     liveLock = -1;
   }
