@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -205,7 +206,10 @@ const Situation situations[] = {
      "gone/table", false, false, false, false, nullptr},
     {"LinkToACharacterDevice",
      [](Scene& s) {
-       ASSERT_EQ(::mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+       if (::mknod("null", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+         s.skip = std::string("mknod: ") + std::strerror(errno);
+         return;
+       }
        s.link("null", "hiscores");
      },
      "null", false, false, true, false, nullptr},
