@@ -11,7 +11,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/sdl/keys.h"
 #include "platform/sdl/pointer.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
@@ -24,7 +26,7 @@ constexpr int height = 240;
 constexpr int frameBytes = width * height * 3;
 
 // Requests from other threads reach the window thread as user events.
-enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest };
+enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest, WakeUp };
 
 Uint32 userEvent = 0;
 SDL_Window* window = nullptr;
@@ -55,13 +57,37 @@ Uint64 dropDeadline = 0;
 // Where on the desktop the last left press was: the move loop measures the drag from it.
 int pressGlobalX = 0, pressGlobalY = 0;
 
+// Requests SDL refused to queue because its queue was full. The window thread handles
+// them before it next waits for events, so a refused present is still drawn, a refused
+// quit still ends the loop and a refused address is still opened (or freed at the end).
+std::mutex strandedLock;
+struct Request {
+  UserCode code;
+  void* data1;
+};
+std::deque<Request> stranded;
+std::atomic<bool> anyStranded{false};
+
 void pushUserEvent(UserCode code, void* data1 = nullptr) {
   SDL_Event e;
   SDL_zero(e);
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  SDL_PushEvent(&e);
+  if (SDL_PushEvent(&e) == 1) return;
+  {
+    std::lock_guard g(strandedLock);
+    stranded.push_back(Request{code, data1});
+    anyStranded = true;
+  }
+  // The window thread may have emptied the queue and gone to sleep between the refusal and
+  // the line above: wake it. If this is refused too, the queue is still full, and the
+  // thread looks at the stranded requests before it next sleeps.
+  SDL_Event wake;
+  SDL_zero(wake);
+  wake.type = userEvent;
+  wake.user.code = WakeUp;
+  SDL_PushEvent(&wake);
 }
 
 // Copies the last frame (B, G, R, bottom row first) into the window surface; before the
@@ -101,70 +127,6 @@ void drawFrame() {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   SDL_UpdateWindowSurface(window);
-}
-
-// Virtual-key codes for SDL key codes; 0 for keys the game has no code for. Without
-// NumLock the keypad's digits are the navigation keys, arrows included.
-uint8_t virtualKey(SDL_Keycode key, Uint16 mod) {
-  if ((mod & KMOD_NUM) == 0) {
-    switch (key) {
-      case SDLK_KP_8: return 0x26;
-      case SDLK_KP_2: return 0x28;
-      case SDLK_KP_4: return 0x25;
-      case SDLK_KP_6: return 0x27;
-      case SDLK_KP_7: return 0x24;
-      case SDLK_KP_1: return 0x23;
-      case SDLK_KP_9: return 0x21;
-      case SDLK_KP_3: return 0x22;
-      case SDLK_KP_5: return 0x0C;
-      case SDLK_KP_0: return 0x2D;
-      case SDLK_KP_PERIOD: return 0x2E;
-      default: break;
-    }
-  }
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint8_t>(0x41 + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint8_t>(0x30 + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint8_t>(0x70 + (key - SDLK_F1));
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<uint8_t>(0x61 + (key - SDLK_KP_1));
-  switch (key) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_CAPSLOCK: return 0x14;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_KP_0: return 0x60;
-    case SDLK_KP_MULTIPLY: return 0x6A;
-    case SDLK_KP_PLUS: return 0x6B;
-    case SDLK_KP_MINUS: return 0x6D;
-    case SDLK_KP_PERIOD: return 0x6E;
-    case SDLK_KP_DIVIDE: return 0x6F;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: return 0;
-  }
 }
 
 // Unicode code point to code page 1250 byte, 0 when the page has no such character.
@@ -243,10 +205,9 @@ void setCursorNow(Cursor shape) {
   if (cursor != nullptr) SDL_SetCursor(cursor);
 }
 
-// Handles the requests of other threads; returns false for events that are not ours.
-bool handleUserEvent(const SDL_Event& e) {
-  if (e.type != userEvent) return false;
-  switch (e.user.code) {
+// Carries out a request of another thread.
+void handleRequest(Sint32 code, void* data1) {
+  switch (code) {
     case PresentFrame:
       drawFrame();
       break;
@@ -257,10 +218,10 @@ bool handleUserEvent(const SDL_Event& e) {
       }
       break;
     case CursorRequest:
-      setCursorNow(static_cast<Cursor>(reinterpret_cast<intptr_t>(e.user.data1)));
+      setCursorNow(static_cast<Cursor>(reinterpret_cast<intptr_t>(data1)));
       break;
     case UrlRequest: {
-      char* address = static_cast<char*>(e.user.data1);
+      char* address = static_cast<char*>(data1);
       SDL_OpenURL(address);
       SDL_free(address);
       break;
@@ -268,7 +229,25 @@ bool handleUserEvent(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+// Handles the requests of other threads; returns false for events that are not ours.
+bool handleUserEvent(const SDL_Event& e) {
+  if (e.type != userEvent) return false;
+  handleRequest(e.user.code, e.user.data1);
   return true;
+}
+
+// Window thread: handles the requests SDL refused (see pushUserEvent).
+void handleStranded() {
+  if (!anyStranded) return;
+  std::deque<Request> taken;
+  {
+    std::lock_guard g(strandedLock);
+    taken.swap(stranded);
+    anyStranded = false;
+  }
+  for (const Request& request : taken) handleRequest(request.code, request.data1);
 }
 
 // Turns one SDL event into messages for windowProc (or acts on it here).
@@ -276,21 +255,18 @@ void translate(const SDL_Event& e) {
   if (handleUserEvent(e)) return;
   switch (e.type) {
     case SDL_KEYDOWN: {
-      // Alt combinations are the window manager's, not the game's.
-      if ((e.key.keysym.mod & KMOD_ALT) != 0) break;
-      const uint8_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
-      if (vk == 0x79) break;  // F10, like Alt, opens the system menu rather than the game's
-      if (vk == 0) break;
-      pending.push_back(Message{MessageId::KeyDown, vk, 0});
+      const uint8_t code = virtualKey(e.key.keysym);
+      if (isSystemKey(e.key.keysym, code)) break;
+      pending.push_back(Message{MessageId::KeyDown, code, 0});
       // These keys type control characters too, auto-repeats included.
-      if (vk == 0x08 || vk == 0x0D || vk == 0x1B) {
-        pending.push_back(Message{MessageId::Char, vk, 0});
+      if (code == vk::Back || code == vk::Return || code == vk::Escape) {
+        pending.push_back(Message{MessageId::Char, code, 0});
       }
       break;
     }
     case SDL_KEYUP: {
-      const uint8_t vk = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
-      if (vk != 0 && vk != 0x79) pending.push_back(Message{MessageId::KeyUp, vk, 0});
+      const uint8_t code = virtualKey(e.key.keysym);
+      if (!isSystemKey(e.key.keysym, code)) pending.push_back(Message{MessageId::KeyUp, code, 0});
       break;
     }
     case SDL_TEXTINPUT:
@@ -492,6 +468,7 @@ bool getMessage(Message& message) {
       pending.pop_front();
       return true;
     }
+    handleStranded();
     SDL_Event e;
     if (quitPending) {
       // As with the classic quit message: it comes once nothing else is waiting.
@@ -528,6 +505,7 @@ void runMoveLoop() {
   SDL_GetWindowPosition(window, &windowX, &windowY);
   int lastX = startX, lastY = startY;
   for (;;) {
+    handleStranded();
     bool released = false;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 8) != 0) {
@@ -567,12 +545,22 @@ void minimiseWindow() { SDL_MinimizeWindow(window); }
 
 void drawPresentedFrame() { drawFrame(); }
 
+SDL_Window* platformWindow() { return window; }
+
 void destroyWindow() {
   // Requests still queued carry heap data (the addresses to open).
   SDL_Event e;
   SDL_PumpEvents();
   while (userEvent != 0 && SDL_PeepEvents(&e, 1, SDL_GETEVENT, userEvent, userEvent) == 1) {
     if (e.user.code == UrlRequest) SDL_free(e.user.data1);
+  }
+  {
+    std::lock_guard g(strandedLock);
+    for (const Request& refused : stranded) {
+      if (refused.code == UrlRequest) SDL_free(refused.data1);
+    }
+    stranded.clear();
+    anyStranded = false;
   }
   if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
