@@ -53,18 +53,16 @@ TEST(CommandLine, ProgramOptions) {
 
 // An option with a value, as the next ones will be: both spellings, a missing value, a
 // refused value, and the value not swallowed by a flag before it.
-struct Sized {
-  CommandLine line;
-  int size = 0;
-};
+// The last value applySize accepted.
+std::string acceptedSize;
 
-bool applySize(CommandLine& line, const char* value, std::string& problem) {
+bool applySize(CommandLine&, const char* value, std::string& problem) {
   const std::string text = value;
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 2) {
     problem = "'" + text + "' is not a size from 1 to 99";
     return false;
   }
-  line.problem = text;  // where this test reads the value back
+  acceptedSize = text;
   return true;
 }
 
@@ -80,7 +78,7 @@ TEST(CommandLine, OptionWithAValue) {
   struct ValueCase {
     std::vector<const char*> args;
     Action action;
-    const char* problem;  // for Play: the value applySize saw
+    const char* problem;  // for Play: the value applySize accepted
   };
   const ValueCase cases[] = {
       {{"--size", "3"}, Action::Play, "3"},
@@ -95,9 +93,10 @@ TEST(CommandLine, OptionWithAValue) {
   };
   for (const ValueCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
+    acceptedSize.clear();
     const CommandLine line = parse(c.args, sizedOptions);
     EXPECT_EQ(line.action, c.action) << shown;
-    EXPECT_EQ(line.problem, c.problem) << shown;
+    EXPECT_EQ(c.action == Action::Play ? acceptedSize : line.problem, c.problem) << shown;
   }
   EXPECT_EQ(usageLine(parse({"--size"}, sizedOptions), sizedOptions),
             "quobex2: option '--size' needs a value N; usage: quobex2 [--size N] [--user-data]");
