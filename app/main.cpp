@@ -1,4 +1,12 @@
 // Quobex 2: a falling-block puzzle game.
+#include "app/command_line.h"
 #include "app/shell.h"
+#include "app/user_data.h"
 
-int main() { return runProgram(); }
+int main(int argc, char* argv[]) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  if (line.action != CommandLine::Action::Play) return answerWithoutPlaying(line);
+  // Before anything else, so that everything after sees the data directory as its own.
+  if (line.userData) enterUserDataDirectory();
+  return runProgram();
+}

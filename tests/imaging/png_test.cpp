@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const fs::path suiteDir = QUOBEX_SHARED_DIR "/testdata/pngsuite";
+const fs::path suiteDir = QUOBEX_SOURCE_DIR "/tests/data/pngsuite";
 
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,10 @@ py=${PYTHON:-/usr/bin/python3}
 "$py" "$here/make_font.py" "$out/font.png"
 "$py" "$here/make_flash.py" "$out/flash.png"
 "$py" "$here/make_icon.py" "$out/stone.png" "$out/icon.png"
+# The desktop's larger icons, drawn at their own size rather than enlarged.
+for size in 128 256; do
+  "$py" "$here/make_icon.py" "$out/stone.png" "$out/icon-$size.png" "$size"
+done
 "$py" "$here/make_sounds.py" "$out"
 for f in land1 land2 land3 land4 land5 gameover rows; do
   printf '%s.wav: ' "$f"

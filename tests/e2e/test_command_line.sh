@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The command line without a display: --help and --version answer on stdout and exit 0, a
+# bad option or argument gives one line of usage on stderr and exit 2. None of them opens
+# a window (there is no display to open one on) or leaves a file behind.
+source "$(dirname "$0")/lib.sh"
+run=$E2E_DIR/run
+mkdir -p "$run"
+
+# Runs the game with arguments "$@" in an empty directory without a display; sets STATUS
+# and leaves its output in $E2E_DIR/out and $E2E_DIR/err.
+run_game() {
+  STATUS=0
+  (cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$E2E_GAME" "$@") \
+    >"$E2E_DIR/out" 2>"$E2E_DIR/err" || STATUS=$?
+  [ -z "$(ls -A "$run")" ] || fail "$*: left $(ls -A "$run") in the working directory"
+}
+
+run_game --version
+[ "$STATUS" = 0 ] || fail "--version: status $STATUS"
+[ "$(cat "$E2E_DIR/out")" = "quobex2 2.0.3" ] || fail "--version printed: $(cat "$E2E_DIR/out")"
+[ ! -s "$E2E_DIR/err" ] || fail "--version: stderr: $(cat "$E2E_DIR/err")"
+pass "--version prints \"quobex2 2.0.3\", status 0"
+
+run_game --help
+[ "$STATUS" = 0 ] || fail "--help: status $STATUS"
+[ ! -s "$E2E_DIR/err" ] || fail "--help: stderr: $(cat "$E2E_DIR/err")"
+for expected in '^Usage: quobex2 ' '^  --user-data ' '^  --help ' '^  --version ' \
+  'Up rotates' '"hiscores" in the working directory' 'XDG_DATA_HOME'; do
+  grep -q -e "$expected" "$E2E_DIR/out" || fail "--help lacks \"$expected\": $(cat "$E2E_DIR/out")"
+done
+pass "--help prints the usage, options, keys and where the scores are kept, status 0"
+
+for args in "--bogus" "-x" "stray" "--version=2" "--user-data --nope"; do
+  # shellcheck disable=SC2086 # each case is a list of words
+  run_game $args
+  [ "$STATUS" = 2 ] || fail "$args: status $STATUS, expected 2"
+  [ ! -s "$E2E_DIR/out" ] || fail "$args: stdout: $(cat "$E2E_DIR/out")"
+  [ "$(wc -l <"$E2E_DIR/err")" = 1 ] || fail "$args: stderr: $(cat "$E2E_DIR/err")"
+  grep -q '^quobex2: .*; usage: quobex2 \[--user-data\] \[--help\] \[--version\]$' "$E2E_DIR/err" ||
+    fail "$args: stderr: $(cat "$E2E_DIR/err")"
+done
+pass "a bad option or argument: one line of usage on stderr ($(cat "$E2E_DIR/err")), status 2"
