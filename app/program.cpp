@@ -2,10 +2,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/screen.h"
 #include "app/shell.h"
 #include "imaging/image.h"
 #include "platform/resources.h"
+#include "screen/screen.h"
 
 namespace {
 

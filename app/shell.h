@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "app/input_mailbox.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "screen/input_mailbox.h"
 
 // The one mailbox; set by runProgram before the game thread starts.
 extern InputMailbox* inputMailbox;

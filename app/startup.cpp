@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/screen.h"
 #include "imaging/compositing.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "screen/screen.h"
 
 namespace {
 

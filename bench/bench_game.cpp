@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input_mailbox.h"
 #include "effects/ripple.h"
 #include "game/game_state.h"
 #include "imaging/compositing.h"
@@ -17,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "screen/input_mailbox.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/input_mailbox.h"
-#include "app/screen.h"
 #include "effects/ripple.h"
 #include "frontend/score_file.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "screen/input_mailbox.h"
+#include "screen/screen.h"
 
 // The level in the title, indexed by level, without padding.
 extern const char* const levelText[11];

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/input_mailbox.h"
-#include "app/screen.h"
 #include "effects/ripple.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "screen/input_mailbox.h"
+#include "screen/screen.h"
 
 // A process-wide timer for short lights (the menu's level arrows), on platform::tickCount.
 // restart starts it; afterwards it answers true once, on the first call at least

@@ -1,10 +1,10 @@
 // The game rules, stepped once per frame: keys, gravity, locking, the clear animation,
 // the end of the game and the pause menu.
-#include "app/input_mailbox.h"
 #include "game/game_state.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/input_mailbox.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/screen.h"
+#include "screen/screen.h"
 
 class Font;
 class Image;

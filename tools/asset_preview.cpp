@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
 #include "platform/resources.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/screen.h"
 #include "effects/ripple.h"
 #include "imaging/image.h"
+#include "screen/screen.h"
 
 namespace {
 

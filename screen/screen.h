@@ -1,4 +1,4 @@
-// What the frame loop and the screens share: the frame buffer's shape and the screen ids.
+// What the screens share with the frame loop: the frame buffer's shape and the screen ids.
 #pragma once
 
 #include <cstdint>
