@@ -38,3 +38,7 @@ class FrameLoop {
   uint8_t* frame;
   InputMailbox& mailbox;
 };
+
+// The game thread's body: seeds the generator, makes the frame buffer, starts up, runs
+// frames until the window thread asks it to stop, and shuts down.
+void gameThread();

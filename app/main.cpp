@@ -1,4 +1,4 @@
 // Quobex 2: a falling-block puzzle game.
-#include "app/shell.h"
+#include "app/program.h"
 
 int main() { return runProgram(); }

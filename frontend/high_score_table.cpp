@@ -5,6 +5,7 @@
 
 #include "imaging/compositing.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 
 const char* const levelText[11] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -22,7 +23,7 @@ int clampLevel(int level) { return level < 1 ? 1 : (level > 10 ? 10 : level); }
 
 }  // namespace
 
-HighScoreTable::HighScoreTable() : background(new uint8_t[frameBytes]) {
+HighScoreTable::HighScoreTable() : background(new uint8_t[platform::frameBytes]) {
   for (HighScoreEntry& e : entries) {
     e.name[0] = 0;
     for (int i = 1; i < scoreNameBytes; ++i) e.name[i] = static_cast<uint8_t>(randomBelow(256));
@@ -37,7 +38,7 @@ HighScoreEntry& HighScoreTable::entry(int level, int place) {
 void HighScoreTable::prepare(const Image& texture) {
   uint8_t* picture = background.get();
   tileTexture(picture, width, height, texture);
-  for (int i = 0; i < frameBytes; ++i) picture[i] >>= 1;
+  for (int i = 0; i < platform::frameBytes; ++i) picture[i] >>= 1;
 }
 
 void HighScoreTable::load(const char* path) {

@@ -67,17 +67,17 @@ bool oneShotTimer(uint32_t durationMs, bool restart) {
   return true;
 }
 
-MainMenu::MainMenu() : background(new uint8_t[frameBytes]) {}
+MainMenu::MainMenu() : background(new uint8_t[platform::frameBytes]) {}
 
 void MainMenu::prepare(const Image& texture) {
   uint8_t* picture = background.get();
   tileTexture(picture, width, height, texture);
-  for (int i = 0; i < frameBytes; ++i) picture[i] >>= 1;
+  for (int i = 0; i < platform::frameBytes; ++i) picture[i] >>= 1;
 }
 
 void MainMenu::reset() {
   selectedItem = ItemNewGame;
-  arrowLit = 0;
+  arrowLit = ArrowsDark;
   pressedItem = TargetNone;
 }
 
@@ -87,7 +87,7 @@ void MainMenu::setHandCursor(bool hand) {
 }
 
 ScreenId MainMenu::update(InputMailbox& mailbox) {
-  if (oneShotTimer(arrowLightMs, false)) arrowLit = 0;
+  if (oneShotTimer(arrowLightMs, false)) arrowLit = ArrowsDark;
 
   const uint8_t* keys;
   const uint32_t keyCount = mailbox.takeKeys(keys);
@@ -107,22 +107,22 @@ ScreenId MainMenu::update(InputMailbox& mailbox) {
         break;
       case platform::vk::Up:
         selectedItem = (selectedItem + 3) % 4;
-        if (selectedItem == ItemLevel) arrowLit = 0;
+        if (selectedItem == ItemLevel) arrowLit = ArrowsDark;
         break;
       case platform::vk::Down:
         selectedItem = (selectedItem + 1) % 4;
-        if (selectedItem == ItemLevel) arrowLit = 0;
+        if (selectedItem == ItemLevel) arrowLit = ArrowsDark;
         break;
       case platform::vk::Left:
         if (selectedItem == ItemLevel) {
-          arrowLit = 2;
+          arrowLit = LeftArrowLit;
           if (level > 1) --level;
           oneShotTimer(arrowLightMs, true);
         }
         break;
       case platform::vk::Right:
         if (selectedItem == ItemLevel) {
-          arrowLit = 1;
+          arrowLit = RightArrowLit;
           if (level < 10) ++level;
           oneShotTimer(arrowLightMs, true);
         }
@@ -142,7 +142,7 @@ ScreenId MainMenu::update(InputMailbox& mailbox) {
       hovered = true;
       break;
     }
-    if (!hovered) arrowLit = 0;
+    if (!hovered) arrowLit = ArrowsDark;
     const bool overLink = webLinkArea.contains(x, y);
     if (overLink && !handCursor) setHandCursor(true);
     if (!overLink && handCursor) setHandCursor(false);
@@ -209,8 +209,8 @@ void MainMenu::render(uint8_t* pixels, RippleBackground& ripple, const Font& fon
   text(fontLarge, menuLevelText[shownLevel], 136, 120, levelRow);
   text(fontLarge, "High Scores", 70, 90, selectedItem == ItemHighScores);
   text(fontLarge, "Quit", 70, 60, selectedItem == ItemQuit);
-  icon(rightArrow, 173, 127, levelRow && arrowLit == 1);
-  icon(leftArrow, 161, 127, levelRow && arrowLit == 2);
+  icon(rightArrow, 173, 127, levelRow && arrowLit == RightArrowLit);
+  icon(leftArrow, 161, 127, levelRow && arrowLit == LeftArrowLit);
   text(fontSmall, "version 2.0.3 beta", 20, 12, false);
   text(fontSmall, webAddress, 182, 12, handCursor);
   if (handCursor) text(fontSmall, webUnderline.data(), 182, 12, true);

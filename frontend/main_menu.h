@@ -10,6 +10,7 @@
 #include "effects/ripple.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
 
@@ -28,6 +29,8 @@ constexpr size_t webAddressLength = sizeof webAddress - 1;
 
 // The highlighted row (MainMenu::selectedItem).
 enum MenuItem : int32_t { ItemNewGame = 0, ItemLevel = 1, ItemHighScores = 2, ItemQuit = 3 };
+// Which of the level row's arrows is lit (MainMenu::arrowLit).
+enum ArrowLight : int32_t { ArrowsDark = 0, RightArrowLit = 1, LeftArrowLit = 2 };
 // Where a left-button press landed (MainMenu::pressedItem); the "Level" label is no target.
 enum MenuTarget : int32_t {
   TargetNone = -1,
@@ -76,10 +79,10 @@ class MainMenu {
 
   // The menu's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
   std::unique_ptr<uint8_t[]> background;
-  int32_t width = frameWidth;
-  int32_t height = frameHeight;
+  int32_t width = platform::frameWidth;
+  int32_t height = platform::frameHeight;
   int32_t selectedItem = ItemNewGame;  // a MenuItem
-  int32_t arrowLit = 0;                // 0 none, 1 the right arrow, 2 the left arrow
+  int32_t arrowLit = ArrowsDark;       // an ArrowLight
   int32_t level = 5;                   // the starting level, 1..10; the game thread reads it
   bool handCursor = false;             // the window's cursor is the hand
   int32_t pressedItem = TargetNone;    // a MenuTarget; TargetNone when no press is pending

@@ -158,10 +158,10 @@ void GameState::playStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t ke
 void GameState::runGravity(int32_t interval) {
   while (dropTimer >= interval) {
     dropTimer -= interval;
-    const int result = stepDown(current, board);
-    if (result == 1) {
+    const StepResult result = stepDown(current, board);
+    if (result == StepResting) {
       platform::playSoundResource(landingSounds[randomBelow(5)]);
-    } else if (result == 2) {
+    } else if (result == StepBlocked) {
       lockCurrent();
       return;
     }

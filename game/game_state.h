@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/platform.h"
+#include "resources/resource_ids.h"
 #include "screen/screen.h"
 
 class Font;
@@ -48,12 +50,15 @@ class GameState {
   static constexpr int32_t clearFrameMs = 30;
   static constexpr int32_t clearLastMs = 239;
   // Sound resources: one of the five plays when a piece reaches its resting row.
-  static constexpr int landingSounds[5] = {2504, 2505, 2506, 2507, 2508};
-  static constexpr int gameOverSound = 2509;
-  static constexpr int rowsClearedSound = 2510;
+  static constexpr int landingSounds[5] = {resource::landing1, resource::landing2,
+                                           resource::landing3, resource::landing4,
+                                           resource::landing5};
+  static constexpr int gameOverSound = resource::gameOver;
+  static constexpr int rowsClearedSound = resource::rowsCleared;
 
-  // Allocates the pictures and builds the colour ring and the shapes. shade65 must be
-  // filled first (start-up builds it before constructing the game).
+  // Allocates the pictures, builds the shade tables it draws with (shade35, shade65 of
+  // imaging/compositing.h, which only the game screen uses), then the colour ring from
+  // shade65 and the shapes.
   GameState();
   GameState(const GameState&) = delete;
   GameState& operator=(const GameState&) = delete;
@@ -81,8 +86,10 @@ class GameState {
   static void moveRight(Piece& piece, const int32_t board[boardCells]);
   // Next rotation, trying the column offsets 0, +1, -1, +2, -2; unchanged when none fits.
   static void rotate(Piece& piece, const PieceMask shapes[28], const int32_t board[boardCells]);
-  // One row down: 0 moved and still free, 1 moved and now resting, 2 blocked (unchanged).
-  static int stepDown(Piece& piece, const int32_t board[boardCells]);
+  // What stepDown did: moved and still free, moved and now resting, or blocked (unchanged).
+  enum StepResult : int32_t { StepFree = 0, StepResting = 1, StepBlocked = 2 };
+  // One row down, reporting which of the three happened.
+  static StepResult stepDown(Piece& piece, const int32_t board[boardCells]);
   // Writes the piece's hue under its occupied cells that lie inside the board.
   static void stamp(const Piece& piece, int32_t board[boardCells]);
   // Drops every row above row by one; row 24 becomes empty.
@@ -97,8 +104,8 @@ class GameState {
   // Fields read by the frame loop (level, score), the renderer and the tests; all owned here.
   std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
   std::unique_ptr<uint8_t[]> dimBackdrop;  // backdrop at half brightness (pause menu)
-  int32_t width = frameWidth;              // size of the frame and of both backdrops
-  int32_t height = frameHeight;
+  int32_t width = platform::frameWidth;    // size of the frame and of both backdrops
+  int32_t height = platform::frameHeight;
   bool paused = false;                     // the pause menu is shown
   int32_t pauseSelection = 0;              // 0 "Continue", 1 "Main Menu", 2 "Quit"
   int32_t board[boardCells];               // -1 empty, else the hue of the block; y*10 + x

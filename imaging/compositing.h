@@ -36,7 +36,8 @@ struct ShadeTable {
 // entry i = factor * i truncated, the product formed exactly.
 void buildShadeTable(ShadeTable& table, float factor);
 
-// The two tables filled at start-up: 0.35 for the game screen, 0.65 for block colours.
+// The two tables of the game screen, filled by its constructor (GameState): 0.35 for the
+// backdrop under a block, 0.65 for block colours.
 extern ShadeTable shade35;
 extern ShadeTable shade65;
 // The exact single-precision factors of those tables.

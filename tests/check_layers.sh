@@ -3,19 +3,20 @@
 # Every module folder includes only itself and the folders beneath it:
 #   platform, imaging  ->  effects  ->  screen  ->  game, frontend  ->  app
 # so nothing outside app/ includes app/, and game/ and frontend/ do not know each other.
+# The resource ids (resources/resource_ids.h, generated) are mere numbers: anyone may use them.
 # Only platform/ (and its own tests in tests/sdl/) includes SDL: everything else must
 # build and run without a display. Tests, benchmarks and tools may use every module.
 cd "$1" || exit 2
 
 declare -A allowed=(
-  [platform]="platform"
-  [imaging]="imaging"
-  [resources]="platform"
-  [effects]="effects platform imaging"
-  [screen]="screen platform imaging effects"
-  [game]="game screen platform imaging effects"
-  [frontend]="frontend screen platform imaging effects"
-  [app]="app game frontend screen platform imaging effects"
+  [platform]="platform resources"
+  [imaging]="imaging resources"
+  [resources]="platform resources"
+  [effects]="effects platform imaging resources"
+  [screen]="screen platform imaging effects resources"
+  [game]="game screen platform imaging effects resources"
+  [frontend]="frontend screen platform imaging effects resources"
+  [app]="app game frontend screen platform imaging effects resources"
 )
 modules="${!allowed[*]}"
 

@@ -10,6 +10,7 @@
 #include "frontend/main_menu.h"
 #include "frontend_fixture.h"
 #include "imaging/compositing.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(RenderTest, PrepareTilesTheTextureAndHalvesIt) {
 TEST_F(RenderTest, MenuRowsAreLitOrDimAtTheirPlaces) {
   MainMenu menu;
   menu.prepare(texture);
-  const Frame picture(menu.background.get(), menu.background.get() + frameBytes);
+  const Frame picture(menu.background.get(), menu.background.get() + platform::frameBytes);
   const Image buttons = makeWindowButtonsIcon();
   const Image rightArrow = makeRightArrowIcon();
   const Image leftArrow = makeLeftArrowIcon();
@@ -102,7 +103,7 @@ TEST_F(RenderTest, MenuRowsAreLitOrDimAtTheirPlaces) {
         menu.arrowLit = arrow;
         menu.handCursor = hand;
         menu.level = level;
-        Frame frame(frameBytes, 0x77);
+        Frame frame(platform::frameBytes, 0x77);
         menu.render(frame.data(), ripple, large, small);
 
         const auto op = [](bool lit) { return lit ? blendScreen : blendAddHalf; };
@@ -136,7 +137,7 @@ TEST_F(RenderTest, MenuInkLiesInsideTheHitAreas) {
   menu.prepare(texture);
   menu.level = 10;
   menu.handCursor = true;  // the link underlined across its whole width
-  Frame frame(frameBytes);
+  Frame frame(platform::frameBytes);
   menu.render(frame.data(), ripple, large, small);
   const auto inked = [&](int x, int windowLine) {
     const size_t at = (static_cast<size_t>(239 - windowLine) * 320 + x) * 3;
@@ -167,7 +168,7 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
   HighScoreTable table;
   table.prepare(texture);
   table.load("hiscores");
-  const Frame picture(table.background.get(), table.background.get() + frameBytes);
+  const Frame picture(table.background.get(), table.background.get() + platform::frameBytes);
   const Image buttons = makeWindowButtonsIcon();
 
   table.showLevel(10);  // no file yet: empty names, score 0
@@ -188,7 +189,7 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
       "4.              123456",
       "5. abcdefghi1000000000",
   };
-  Frame frame(frameBytes, 0x33);
+  Frame frame(platform::frameBytes, 0x33);
   table.render(frame.data(), ripple, large);
 
   Frame expected = picture;
@@ -207,12 +208,12 @@ TEST_F(RenderTest, SingleDigitLevelFillsTheSeventhCellAndTheCursorShows) {
   HighScoreTable table;
   table.prepare(texture);
   table.load("hiscores");
-  const Frame picture(table.background.get(), table.background.get() + frameBytes);
+  const Frame picture(table.background.get(), table.background.get() + platform::frameBytes);
   ASSERT_EQ(table.submit(3, 4711), ScreenId::Scores);
   InputMailbox mailbox;
   type(mailbox, "Ann");
   table.update(mailbox, 10);
-  Frame frame(frameBytes, 0x33);
+  Frame frame(platform::frameBytes, 0x33);
   table.render(frame.data(), ripple, large);
 
   Frame expected = picture;
