@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/mouse.h"
 
 const char* const levelText[11] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
@@ -36,9 +37,7 @@ HighScoreEntry& HighScoreTable::entry(int level, int place) {
 }
 
 void HighScoreTable::prepare(const Image& texture) {
-  uint8_t* picture = background.get();
-  tileTexture(picture, width, height, texture);
-  for (int i = 0; i < platform::frameBytes; ++i) picture[i] >>= 1;
+  tileTextureHalved(background.get(), width, height, texture);
 }
 
 void HighScoreTable::load(const char* path) {
@@ -84,10 +83,7 @@ ScreenId HighScoreTable::submit(int level, uint32_t score) {
 }
 
 ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
-  bool pressed, released, buttonDown;
-  int32_t pressX, pressY, releaseX, releaseY;
-  mailbox.takeButtonEvents(pressed, pressX, pressY, released, releaseX, releaseY, buttonDown);
-  if (released && !editing) return ScreenId::Menu;
+  if (takeButtonEvents(mailbox).released && !editing) return ScreenId::Menu;
 
   // Only the phase within the blink period is ever looked at, so keep the count reduced:
   // a screen left open for weeks must not overflow it.

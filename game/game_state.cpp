@@ -68,9 +68,8 @@ GameState::GameState()
 void GameState::prepare(const Image& texture) {
   tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
               texture);
-  tileTexture(dimBackdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
-              texture);
-  for (int i = 0; i < platform::frameBytes; ++i) dimBackdrop[i] = dimBackdrop[i] >> 1;
+  tileTextureHalved(dimBackdrop.get(), static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), texture);
 }
 
 void GameState::newGame(int newLevel, uint32_t newRecord) {

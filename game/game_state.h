@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
+#include "screen/mouse.h"
 #include "screen/screen.h"
 
 class Font;
@@ -30,6 +31,21 @@ struct Piece {
 
 // The 4x4 mask of one shape in one rotation, laid out as Piece::cells.
 using PieceMask = uint8_t[16];
+
+// One entry of the pause menu: its text, where render draws it (lower-left corner in
+// frame coordinates, y up from the bottom row, large font) and where the mouse finds it.
+// The box covers the text's cells and two pixels more on the right.
+struct PauseItem {
+  const char* text;
+  int32_t x, y;
+  HitArea box;
+};
+// The pause menu, top to bottom: item i is GameState::pauseSelection i.
+inline constexpr PauseItem pauseItems[3] = {
+    {"Continue", 100, 130, {100, 189, 88, 109}},
+    {"Main Menu", 100, 100, {100, 200, 118, 139}},
+    {"Quit", 100, 70, {100, 145, 148, 169}},
+};
 
 class GameState {
  public:
@@ -138,6 +154,17 @@ class GameState {
   void lockCurrent();
   // Waits out the flashes, removes the rows, then ends the game or deals the next piece.
   void runClearPhase();
+  // Acts on a pause item chosen by Return or a click: returns Menu for "Main Menu".
+  ScreenId choosePauseItem(int32_t item);
+
+  // The parts of render, in the order it calls them: the pause menu alone; or the board
+  // with the falling piece, the dimmed panels and their texts, the well with its flashes,
+  // and the next piece.
+  void renderPauseMenu(uint8_t* pixels, RippleBackground& background, const Font& fontLarge);
+  void drawPanels(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
+                  const Font& fontMedium);
+  void drawWell(uint8_t* pixels, const Image maskFrames[8]);
+  void drawNextPiece(uint8_t* pixels);
   // One bevelled 12x12 block of the hue with its lower-left corner at (x, y).
   void drawBlock(uint8_t* pixels, int x, int y, int32_t hue) const;
 };

@@ -27,6 +27,9 @@ void blendImageOnce(const Image& mask, int x, int y, uint8_t* pixels, int width,
 // Fills a 3-channel B,G,R buffer with an R,G,B texture repeated from the corner; black
 // when the texture is empty or has fewer than 3 channels.
 void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
+// As tileTexture, then every sample halved: the half-bright stone the menus, the
+// high-score screen and the paused game are drawn over.
+void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
 
 // A sample scaled by a fixed factor, as a lookup table.
 struct ShadeTable {

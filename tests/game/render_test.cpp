@@ -402,5 +402,22 @@ TEST_F(RenderTest, AGameThatEndsAsThePauseOpensShowsTheGameOver) {
   EXPECT_EQ(run({key(vk::Return)}, 16), ScreenId::Scores);
 }
 
+// Each pause item answers the mouse where it is drawn: its box (window lines, y down;
+// window line w is frame row 239 - w) spans exactly the lines of the text's cells, starts
+// at its first cell and ends two pixels past its last. Render draws the texts at the
+// table's places (checked above with the same positions).
+TEST_F(RenderTest, PauseHitBoxesLieWhereTheirTextsAreDrawn) {
+  const int cellWidth = fontLarge->cellWidth(), cellHeight = fontLarge->cellHeight();
+  ASSERT_EQ(cellWidth, 11);
+  for (const PauseItem& item : pauseItems) {
+    SCOPED_TRACE(item.text);
+    const int lastColumn = item.x + cellWidth * static_cast<int>(std::strlen(item.text)) - 1;
+    EXPECT_EQ(item.box.left, item.x);
+    EXPECT_EQ(item.box.right, lastColumn + 2);
+    EXPECT_EQ(item.box.top, 239 - (item.y + cellHeight - 1));
+    EXPECT_EQ(item.box.bottom, 239 - item.y);
+  }
+}
+
 }  // namespace
 }  // namespace gametest
