@@ -72,6 +72,7 @@ struct MenuElement {
   int32_t hoverArrow;  // the ArrowLight a move over the box sets; -1: left as it is
   int32_t target;      // the MenuTarget a click on the box is; TargetNone: not clickable
 };
+// The menu's rows top to bottom, then the link, indexed by MenuElementId.
 inline constexpr MenuElement menuLayout[menuElementCount] = {
     {"New Game", 70, 150, {70, 158, 68, 89}, ItemNewGame, -1, TargetNewGame},
     {"Level", 70, 120, {70, 158, 98, 119}, ItemLevel, ArrowsDark, TargetNone},
@@ -81,8 +82,8 @@ inline constexpr MenuElement menuLayout[menuElementCount] = {
     {"Quit", 70, 60, {70, 113, 158, 179}, ItemQuit, -1, TargetQuit},
     {webAddress, 182, 12, webLinkArea, -1, -1, TargetWebLink},
 };
-// Where the level's two digits (menuLevelText) stand on the level row: the label's
-// sixth and seventh cells after a blank one, inside the label's box.
+// Where the level (menuLevelText, two cells) stands on the level row: cells 6 and 7
+// counted from the label's first as 0, so inside the label's box.
 constexpr int32_t levelDigitsX = 136;
 
 class MainMenu {
