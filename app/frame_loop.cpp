@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/shell.h"
+#include "app/window_proc.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 
 void greyFrame(uint8_t* frame) {
-  for (int i = 0; i < frameBytes; i += 3) {
+  for (int i = 0; i < platform::frameBytes; i += 3) {
     const unsigned b = frame[i], g = frame[i + 1], r = frame[i + 2];
     const uint8_t grey = static_cast<uint8_t>((78 * r + 150 * g + 28 * b) >> 8);
     frame[i] = frame[i + 1] = frame[i + 2] = grey;
@@ -114,7 +114,7 @@ bool FrameLoop::runFrame() {
 
 void gameThread() {
   platform::seedRandom(platform::tickCount());
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[frameBytes]());
+  std::unique_ptr<uint8_t[]> frame(new uint8_t[platform::frameBytes]());
   World world;
   startUp(world, frame.get());
   FrameLoop loop(world, frame.get(), *inputMailbox);

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "app/input_mailbox.h"
-#include "app/screen.h"
 #include "app/startup.h"
+#include "screen/input_mailbox.h"
+#include "screen/screen.h"
 
 // Turns the frame grey in place: g = (78 R + 150 G + 28 B) >> 8 on every pixel.
 void greyFrame(uint8_t* frame);
@@ -38,3 +38,7 @@ class FrameLoop {
   uint8_t* frame;
   InputMailbox& mailbox;
 };
+
+// The game thread's body: seeds the generator, makes the frame buffer, starts up, runs
+// frames until the window thread asks it to stop, and shuts down.
+void gameThread();

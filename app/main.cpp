@@ -1,6 +1,6 @@
 // Quobex 2: a falling-block puzzle game.
 #include "app/command_line.h"
-#include "app/shell.h"
+#include "app/program.h"
 #include "app/user_data.h"
 
 int main(int argc, char* argv[]) {

@@ -1,17 +1,22 @@
+#include "app/program.h"
+
 #include <cstdio>
 #include <memory>
 #include <thread>
 
-#include "app/screen.h"
-#include "app/shell.h"
+#include "app/frame_loop.h"
+#include "app/window_proc.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
-// The window icon comes from picture resource 1501, converted to RGBA rows top first.
+// The window icon comes from the icon resource, converted to RGBA rows top first.
 void setIconFromResource() {
-  const platform::Resource icon = platform::findResource(1501, platform::ResourceType::Icon);
+  const platform::Resource icon =
+      platform::findResource(resource::windowIcon, platform::ResourceType::Icon);
   if (icon.data == nullptr) return;
   const Image image(icon.data, icon.size);
   const int channels = image.channels();
@@ -42,9 +47,9 @@ int runProgram() {
   }
   const platform::Rect desktop = platform::desktopRect();
   int x = 0, y = 0;
-  centredPosition(desktop.right - desktop.left, desktop.bottom - desktop.top, frameWidth,
-                  frameHeight, x, y);
-  if (!platform::createWindow(x, y, frameWidth, frameHeight, error)) {
+  centredPosition(desktop.right - desktop.left, desktop.bottom - desktop.top,
+                  platform::frameWidth, platform::frameHeight, x, y);
+  if (!platform::createWindow(x, y, platform::frameWidth, platform::frameHeight, error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     platform::destroyWindow();
     return 1;

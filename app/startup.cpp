@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/screen.h"
 #include "imaging/compositing.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -120,20 +120,20 @@ void drawLoadingProgress(void* context, int step) {
 }
 
 void startUp(World& world, uint8_t* frame) {
-  loadPicture(world.texture, 2501);
+  loadPicture(world.texture, resource::stone);
 
   {
     Image strip;
-    loadPicture(strip, 2503);
+    loadPicture(strip, resource::flashStrip);
     cutMaskFrames(world.maskFrames, strip);
   }
 
-  LoadingProgress progress{&world.texture, frame, frameWidth, frameHeight};
+  LoadingProgress progress{&world.texture, frame, platform::frameWidth, platform::frameHeight};
   drawLoadingProgress(&progress, 1);
 
   {
     Image sheet;
-    loadPicture(sheet, 2502);
+    loadPicture(sheet, resource::fontSheet);
     world.fontLarge = std::make_unique<Font>(sheet);
   }
   world.fontMedium = std::make_unique<Font>(*world.fontLarge);
@@ -147,9 +147,6 @@ void startUp(World& world, uint8_t* frame) {
   platform::playSoundMemory(warmUpAdpcm(), warmUpAdpcmSize);
   drawLoadingProgress(&progress, 10);
 
-  buildShadeTable(shade35, shadeFactor35());
-  buildShadeTable(shade65, shadeFactor65());
-
   world.game = std::make_unique<GameState>();
   world.game->prepare(world.texture);
   world.game->newGame(5, 0);
@@ -161,7 +158,8 @@ void startUp(World& world, uint8_t* frame) {
   world.scores->prepare(world.texture);
   world.scores->load("hiscores");
 
-  world.ripples = std::make_unique<RippleBackground>(100, 30, 10, frameWidth, frameHeight);
+  world.ripples = std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth,
+                                                     platform::frameHeight);
 }
 
 void shutDown(World& world) {

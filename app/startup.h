@@ -1,6 +1,6 @@
 // What the game thread prepares before its first frame and destroys after its last:
-// pictures, flash frames, fonts, the sound warm-up, shade tables, the screens and the
-// rippling background.
+// pictures, flash frames, fonts, the sound warm-up, the screens (the game screen builds
+// the shade tables it draws with) and the rippling background.
 #pragma once
 
 #include <cstdint>

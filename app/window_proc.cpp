@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "app/window_proc.h"
 
 InputMailbox* inputMailbox = nullptr;
 std::mutex quitLock;

@@ -9,6 +9,7 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 
 namespace {
@@ -24,7 +25,7 @@ void enterEmptyDirectory() {
 }
 
 void BM_GreyFrame(benchmark::State& state) {
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7);
   for (auto _ : state) {
     greyFrame(frame.data());
@@ -35,7 +36,7 @@ BENCHMARK(BM_GreyFrame);
 
 void BM_StartUp(benchmark::State& state) {
   enterEmptyDirectory();
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   for (auto _ : state) {
     platform::headless::reset();
     World world;
@@ -49,7 +50,7 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 void BM_MenuFrame(benchmark::State& state) {
   enterEmptyDirectory();
   platform::headless::reset();
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   World world;
   startUp(world, frame.data());
   InputMailbox mailbox;
@@ -69,7 +70,7 @@ void BM_GameFrame(benchmark::State& state) {
   enterEmptyDirectory();
   platform::headless::reset();
   platform::seedRandom(7);
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   World world;
   startUp(world, frame.data());
   InputMailbox mailbox;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input_mailbox.h"
 #include "effects/ripple.h"
 #include "game/game_state.h"
 #include "imaging/compositing.h"
@@ -15,8 +14,11 @@
 #include "imaging/image.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
+#include "screen/input_mailbox.h"
 
 namespace {
 
@@ -30,12 +32,12 @@ struct Scene {
   Scene()
       : ready((platform::seedRandom(1), buildShadeTable(shade35, shadeFactor35()),
                buildShadeTable(shade65, shadeFactor65()), true)),
-        ripples(100, 30, 10, frameWidth, frameHeight),
-        fontLarge(picture(2502)),
+        ripples(100, 30, 10, platform::frameWidth, platform::frameHeight),
+        fontLarge(picture(resource::fontSheet)),
         fontMedium(fontLarge),
-        pixels(frameBytes) {
+        pixels(platform::frameBytes) {
     fontMedium.rescale(8, 16);
-    const Image strip = picture(2503);
+    const Image strip = picture(resource::flashStrip);
     Image frame(36, 36, 1, nullptr);
     for (int f = 0; f < 8; ++f) {
       for (int j = 0; j < 1296; ++j) {
@@ -43,7 +45,7 @@ struct Scene {
       }
       maskFrames[f] = frame;
     }
-    game.prepare(picture(2501));
+    game.prepare(picture(resource::stone));
     game.newGame(5, 123456);
     ripples.buildMap();
   }

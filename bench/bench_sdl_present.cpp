@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
@@ -29,7 +28,7 @@ bool openWindow() {
 
 void BM_PresentGameThreadSide(benchmark::State& state) {
   if (!openWindow()) return state.SkipWithError("no display");
-  std::vector<uint8_t> frame(frameBytes, 90);
+  std::vector<uint8_t> frame(platform::frameBytes, 90);
   for (auto _ : state) {
     platform::present(frame.data());
     // Keep the hand-over from piling up events: draw now and then, as the window would.
@@ -42,7 +41,7 @@ BENCHMARK(BM_PresentGameThreadSide)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentWindowThreadDraw(benchmark::State& state) {
   if (!openWindow()) return state.SkipWithError("no display");
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
   platform::present(frame.data());
   for (auto _ : state) platform::drawPresentedFrame();

@@ -1,9 +1,48 @@
 # Writes a C++ source with the bytes of every resource listed in LIST_FILE, except the
 # numbers in OMIT, and the table findResource looks them up in.
 # Run as: cmake -DLIST_FILE=... -DOUTPUT=... -DOMIT="2502;..." -P EmbedResources.cmake
+# With -DHEADER=... instead of OUTPUT it writes the header of named ids (resource::<name>).
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(dir ${LIST_FILE} DIRECTORY)
 file(STRINGS ${LIST_FILE} lines REGEX "^[0-9]")
+
+if(DEFINED HEADER)
+  set(ids "")
+  set(sounds "")
+  foreach(line ${lines})
+    string(REGEX MATCHALL "[^ \t]+" fields "${line}")
+    list(LENGTH fields count)
+    if(count LESS 4)
+      message(FATAL_ERROR "${LIST_FILE}: no name in \"${line}\"")
+    endif()
+    list(GET fields 0 id)
+    list(GET fields 1 type)
+    list(GET fields 2 file)
+    list(GET fields 3 name)
+    string(APPEND ids "// ${type} ${file}\nconstexpr int ${name} = ${id};\n")
+    if(type STREQUAL "Sound")
+      list(APPEND sounds ${name})
+    endif()
+  endforeach()
+  list(JOIN sounds ", " sounds)
+  file(WRITE ${HEADER}.tmp "// Generated from ${LIST_FILE}; do not edit.
+// The numbers of the resources built into the executable, for platform::findResource
+// and platform::playSoundResource.
+#pragma once
+
+namespace resource {
+
+${ids}
+// Every sound, in the order of the list (the sound layer decodes them all up front).
+constexpr int sounds[] = {${sounds}};
+
+}  // namespace resource
+")
+  file(COPY_FILE ${HEADER}.tmp ${HEADER} ONLY_IF_DIFFERENT)
+  file(REMOVE ${HEADER}.tmp)
+  return()
+endif()
+
 set(arrays "")
 set(entries "")
 foreach(line ${lines})

@@ -5,7 +5,9 @@
 
 #include "imaging/compositing.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/mouse.h"
 
 const char* const levelText[11] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
@@ -22,7 +24,7 @@ int clampLevel(int level) { return level < 1 ? 1 : (level > 10 ? 10 : level); }
 
 }  // namespace
 
-HighScoreTable::HighScoreTable() : background(new uint8_t[frameBytes]) {
+HighScoreTable::HighScoreTable() : background(new uint8_t[platform::frameBytes]) {
   for (HighScoreEntry& e : entries) {
     e.name[0] = 0;
     for (int i = 1; i < scoreNameBytes; ++i) e.name[i] = static_cast<uint8_t>(randomBelow(256));
@@ -35,9 +37,7 @@ HighScoreEntry& HighScoreTable::entry(int level, int place) {
 }
 
 void HighScoreTable::prepare(const Image& texture) {
-  uint8_t* picture = background.get();
-  tileTexture(picture, width, height, texture);
-  for (int i = 0; i < frameBytes; ++i) picture[i] >>= 1;
+  tileTextureHalved(background.get(), width, height, texture);
 }
 
 void HighScoreTable::load(const char* path) {
@@ -83,10 +83,7 @@ ScreenId HighScoreTable::submit(int level, uint32_t score) {
 }
 
 ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
-  bool pressed, released, buttonDown;
-  int32_t pressX, pressY, releaseX, releaseY;
-  mailbox.takeButtonEvents(pressed, pressX, pressY, released, releaseX, releaseY, buttonDown);
-  if (released && !editing) return ScreenId::Menu;
+  if (takeButtonEvents(mailbox).released && !editing) return ScreenId::Menu;
 
   // Only the phase within the blink period is ever looked at, so keep the count reduced:
   // a screen left open for weeks must not overflow it.

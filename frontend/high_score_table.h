@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/input_mailbox.h"
-#include "app/screen.h"
 #include "effects/ripple.h"
 #include "frontend/score_file.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
+#include "screen/input_mailbox.h"
+#include "screen/screen.h"
 
 // The level in the title, indexed by level, without padding.
 extern const char* const levelText[11];
@@ -51,8 +52,8 @@ class HighScoreTable {
 
   // The screen's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
   std::unique_ptr<uint8_t[]> background;
-  int32_t width = frameWidth;
-  int32_t height = frameHeight;
+  int32_t width = platform::frameWidth;
+  int32_t height = platform::frameHeight;
   int32_t shownLevel = 1;       // the level (1..10) shown and edited
   HighScoreEntry entries[scoreEntryCount];  // index 5 * (level - 1) + place, place 0 best
   bool editing = false;         // a name is being typed

@@ -14,34 +14,11 @@ bool timerFired = true;
 
 constexpr uint32_t arrowLightMs = 150;
 
-// The hover column of the hit-area table, in the order the areas are tried.
-struct HoverArea {
-  HitArea area;
-  int32_t item;      // the row it selects
-  int32_t arrowLit;  // -1: leaves arrowLit as it is
-};
-constexpr HoverArea hoverAreas[] = {
-    {{70, 158, 68, 89}, ItemNewGame, -1},
-    {{70, 158, 98, 119}, ItemLevel, 0},
-    {{159, 171, 98, 119}, ItemLevel, 2},
-    {{172, 184, 98, 119}, ItemLevel, 1},
-    {{70, 190, 128, 149}, ItemHighScores, -1},
-    {{70, 113, 158, 179}, ItemQuit, -1},
-};
-
-// Press targets, indexed by MenuTarget.
-constexpr HitArea targetAreas[] = {
-    {70, 158, 68, 89},    // New Game
-    {159, 171, 98, 119},  // left arrow
-    {172, 184, 98, 119},  // right arrow
-    {70, 190, 128, 149},  // High Scores
-    {70, 113, 158, 179},  // Quit
-    webLinkArea,
-};
-
+// The click target under a window position: the first element that is one.
 int32_t targetAt(int32_t x, int32_t y) {
-  for (int32_t t = 0; t < static_cast<int32_t>(std::size(targetAreas)); ++t)
-    if (targetAreas[t].contains(x, y)) return t;
+  for (const MenuElement& e : menuLayout) {
+    if (e.target != TargetNone && e.box.contains(x, y)) return e.target;
+  }
   return TargetNone;
 }
 
@@ -67,17 +44,15 @@ bool oneShotTimer(uint32_t durationMs, bool restart) {
   return true;
 }
 
-MainMenu::MainMenu() : background(new uint8_t[frameBytes]) {}
+MainMenu::MainMenu() : background(new uint8_t[platform::frameBytes]) {}
 
 void MainMenu::prepare(const Image& texture) {
-  uint8_t* picture = background.get();
-  tileTexture(picture, width, height, texture);
-  for (int i = 0; i < frameBytes; ++i) picture[i] >>= 1;
+  tileTextureHalved(background.get(), width, height, texture);
 }
 
 void MainMenu::reset() {
   selectedItem = ItemNewGame;
-  arrowLit = 0;
+  arrowLit = ArrowsDark;
   pressedItem = TargetNone;
 }
 
@@ -87,7 +62,7 @@ void MainMenu::setHandCursor(bool hand) {
 }
 
 ScreenId MainMenu::update(InputMailbox& mailbox) {
-  if (oneShotTimer(arrowLightMs, false)) arrowLit = 0;
+  if (oneShotTimer(arrowLightMs, false)) arrowLit = ArrowsDark;
 
   const uint8_t* keys;
   const uint32_t keyCount = mailbox.takeKeys(keys);
@@ -95,6 +70,17 @@ ScreenId MainMenu::update(InputMailbox& mailbox) {
   const uint8_t* chars;
   mailbox.takeChars(chars);
 
+  const ScreenId byKey = applyKeys(keys, keyCount);
+  if (byKey != ScreenId::Menu) return byKey;
+
+  int32_t x, y;
+  if (mailbox.takeMouseMove(x, y)) applyMove(x, y);
+
+  const int32_t clicked = takeClick(takeButtonEvents(mailbox), pressedItem, targetAt);
+  return clicked == TargetNone ? ScreenId::Menu : applyClick(clicked);
+}
+
+ScreenId MainMenu::applyKeys(const uint8_t* keys, uint32_t keyCount) {
   for (uint32_t i = 0; i < keyCount; ++i) {
     switch (keys[i]) {
       case platform::vk::Return:
@@ -107,22 +93,22 @@ ScreenId MainMenu::update(InputMailbox& mailbox) {
         break;
       case platform::vk::Up:
         selectedItem = (selectedItem + 3) % 4;
-        if (selectedItem == ItemLevel) arrowLit = 0;
+        if (selectedItem == ItemLevel) arrowLit = ArrowsDark;
         break;
       case platform::vk::Down:
         selectedItem = (selectedItem + 1) % 4;
-        if (selectedItem == ItemLevel) arrowLit = 0;
+        if (selectedItem == ItemLevel) arrowLit = ArrowsDark;
         break;
       case platform::vk::Left:
         if (selectedItem == ItemLevel) {
-          arrowLit = 2;
+          arrowLit = LeftArrowLit;
           if (level > 1) --level;
           oneShotTimer(arrowLightMs, true);
         }
         break;
       case platform::vk::Right:
         if (selectedItem == ItemLevel) {
-          arrowLit = 1;
+          arrowLit = RightArrowLit;
           if (level < 10) ++level;
           oneShotTimer(arrowLightMs, true);
         }
@@ -131,35 +117,25 @@ ScreenId MainMenu::update(InputMailbox& mailbox) {
         break;
     }
   }
+  return ScreenId::Menu;
+}
 
-  int32_t x, y;
-  if (mailbox.takeMouseMove(x, y)) {
-    bool hovered = false;
-    for (const HoverArea& hover : hoverAreas) {
-      if (!hover.area.contains(x, y)) continue;
-      selectedItem = hover.item;
-      if (hover.arrowLit >= 0) arrowLit = hover.arrowLit;
-      hovered = true;
-      break;
-    }
-    if (!hovered) arrowLit = 0;
-    const bool overLink = webLinkArea.contains(x, y);
-    if (overLink && !handCursor) setHandCursor(true);
-    if (!overLink && handCursor) setHandCursor(false);
+void MainMenu::applyMove(int32_t x, int32_t y) {
+  bool hovered = false;
+  for (const MenuElement& e : menuLayout) {
+    if (e.hoverItem < 0 || !e.box.contains(x, y)) continue;
+    selectedItem = e.hoverItem;
+    if (e.hoverArrow >= 0) arrowLit = e.hoverArrow;
+    hovered = true;
+    break;
   }
+  if (!hovered) arrowLit = ArrowsDark;
+  const bool overLink = menuLayout[ElementWebLink].box.contains(x, y);
+  if (overLink && !handCursor) setHandCursor(true);
+  if (!overLink && handCursor) setHandCursor(false);
+}
 
-  bool pressed, released, buttonDown;
-  int32_t pressX, pressY, releaseX, releaseY;
-  mailbox.takeButtonEvents(pressed, pressX, pressY, released, releaseX, releaseY, buttonDown);
-  if (pressed) pressedItem = targetAt(pressX, pressY);
-  if (!released) return ScreenId::Menu;
-  // The button went down again after the release: that press is still pending.
-  if (pressed && buttonDown) return ScreenId::Menu;
-
-  const int32_t target = pressedItem;
-  pressedItem = TargetNone;
-  if (target == TargetNone || !targetAreas[target].contains(releaseX, releaseY))
-    return ScreenId::Menu;
+ScreenId MainMenu::applyClick(int32_t target) {
   switch (target) {
     case TargetNewGame:
       return ScreenId::Game;
@@ -192,26 +168,32 @@ void MainMenu::render(uint8_t* pixels, RippleBackground& ripple, const Font& fon
   const auto text = [&](const Font& font, const char* s, int x, int y, bool lit) {
     font.drawText(s, x, y, pixels, width, height, 3, lit ? blendScreen : blendAddHalf);
   };
-  const auto icon = [&](const Image& mask, int x, int y, bool lit) {
-    blendImage(mask, x, y, pixels, width, height, 3, lit ? blendScreen : blendAddHalf);
+  const auto element = [&](const Font& font, MenuElementId id, bool lit) {
+    const MenuElement& e = menuLayout[id];
+    text(font, e.text, e.x, e.y, lit);
+  };
+  const auto icon = [&](const Image& mask, MenuElementId id, bool lit) {
+    const MenuElement& e = menuLayout[id];
+    blendImage(mask, e.x, e.y, pixels, width, height, 3, lit ? blendScreen : blendAddHalf);
   };
   const bool levelRow = selectedItem == ItemLevel;
   // A level outside 1..10 can only come from outside the menu; show the nearest one.
   const int32_t shownLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
+  const MenuElement& link = menuLayout[ElementWebLink];
 
   ripple.paint(pixels, background.get());
-  icon(buttonsIcon, 296, 228, true);
+  blendImage(buttonsIcon, 296, 228, pixels, width, height, 3, blendScreen);
   text(fontLarge, "Quobex 2", 70, 180, true);
   text(fontLarge, "________", 70, 180, true);
   text(fontSmall, creditLine, 170, 180, true);
-  text(fontLarge, "New Game", 70, 150, selectedItem == ItemNewGame);
-  text(fontLarge, "Level", 70, 120, levelRow);
-  text(fontLarge, menuLevelText[shownLevel], 136, 120, levelRow);
-  text(fontLarge, "High Scores", 70, 90, selectedItem == ItemHighScores);
-  text(fontLarge, "Quit", 70, 60, selectedItem == ItemQuit);
-  icon(rightArrow, 173, 127, levelRow && arrowLit == 1);
-  icon(leftArrow, 161, 127, levelRow && arrowLit == 2);
+  element(fontLarge, ElementNewGame, selectedItem == ItemNewGame);
+  element(fontLarge, ElementLevel, levelRow);
+  text(fontLarge, menuLevelText[shownLevel], levelDigitsX, menuLayout[ElementLevel].y, levelRow);
+  element(fontLarge, ElementHighScores, selectedItem == ItemHighScores);
+  element(fontLarge, ElementQuit, selectedItem == ItemQuit);
+  icon(rightArrow, ElementRightArrow, levelRow && arrowLit == RightArrowLit);
+  icon(leftArrow, ElementLeftArrow, levelRow && arrowLit == LeftArrowLit);
   text(fontSmall, "version 2.0.3 beta", 20, 12, false);
-  text(fontSmall, webAddress, 182, 12, handCursor);
-  if (handCursor) text(fontSmall, webUnderline.data(), 182, 12, true);
+  element(fontSmall, ElementWebLink, handCursor);
+  if (handCursor) text(fontSmall, webUnderline.data(), link.x, link.y, true);
 }

@@ -37,6 +37,12 @@ constexpr int buttonsY = 228;
 constexpr int previewX = 15;
 constexpr int previewY = 92;
 
+// The minimise and close boxes, made once for the whole run.
+const Image& windowButtonsIcon() {
+  static const Image icon = makeWindowButtonsIcon();
+  return icon;
+}
+
 // Writes value in decimal, cut to keepChars characters and the ellipsis (0x85 in the
 // font's code page) when longer than maxChars.
 void formatNumber(char (&text)[256], uint32_t value, size_t maxChars, size_t keepChars) {
@@ -67,23 +73,11 @@ void GameState::drawBlock(uint8_t* pixels, int x, int y, int32_t hue) const {
 
 void GameState::render(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
                        const Font& fontMedium, const Image maskFrames[8]) {
-  static const Image windowButtons = makeWindowButtonsIcon();
-  char text[256];
-
   // A game that ends in the call that also opened the pause menu is over: its update
   // runs the game-over step, so the screen shows the game over rather than a menu that
   // would not answer.
   if (paused && !gameOver) {
-    background.paint(pixels, dimBackdrop.get());
-    blendImage(windowButtons, buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
-    fontLarge.drawText("Pause", 100, 160, pixels, width, height, 3, blendScreen);
-    fontLarge.drawText("_____", 100, 160, pixels, width, height, 3, blendScreen);
-    fontLarge.drawText("Continue", 100, 130, pixels, width, height, 3,
-                       pauseSelection == 0 ? blendScreen : blendAddHalf);
-    fontLarge.drawText("Main Menu", 100, 100, pixels, width, height, 3,
-                       pauseSelection == 1 ? blendScreen : blendAddHalf);
-    fontLarge.drawText("Quit", 100, 70, pixels, width, height, 3,
-                       pauseSelection == 2 ? blendScreen : blendAddHalf);
+    renderPauseMenu(pixels, background, fontLarge);
     return;
   }
 
@@ -91,18 +85,37 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
   std::memcpy(drawBoard, board, sizeof drawBoard);
   if (!clearing) stamp(current, drawBoard);
 
-  background.paint(pixels, backdrop.get());
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      if (x >= panelWidth && x <= wellRight) continue;
-      uint8_t* pixel = row + x * 3;
-      pixel[0] >>= 1;
-      pixel[1] >>= 1;
-      pixel[2] >>= 1;
-    }
+  drawPanels(pixels, background, fontLarge, fontMedium);
+  drawWell(pixels, maskFrames);
+  if (gameOver) {
+    fontLarge.drawText("Game Over", 110, 108, pixels, width, height, 3, blendScreen);
+    return;
   }
-  blendImage(windowButtons, buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
+  drawNextPiece(pixels);
+}
+
+void GameState::renderPauseMenu(uint8_t* pixels, RippleBackground& background,
+                                const Font& fontLarge) {
+  background.paint(pixels, dimBackdrop.get());
+  blendImage(windowButtonsIcon(), buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
+  fontLarge.drawText("Pause", 100, 160, pixels, width, height, 3, blendScreen);
+  fontLarge.drawText("_____", 100, 160, pixels, width, height, 3, blendScreen);
+  for (int32_t item = 0; item < 3; ++item) {
+    const PauseItem& p = pauseItems[item];
+    fontLarge.drawText(p.text, p.x, p.y, pixels, width, height, 3,
+                       pauseSelection == item ? blendScreen : blendAddHalf);
+  }
+}
+
+void GameState::drawPanels(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
+                           const Font& fontMedium) {
+  char text[256];
+
+  // The side panels at half brightness, the well between them as the water shows it.
+  background.paint(pixels, backdrop.get());
+  darkenRect(panelWidth, height, 0, 0, pixels, width, height);
+  darkenRect(width - (wellRight + 1), height, wellRight + 1, 0, pixels, width, height);
+  blendImage(windowButtonsIcon(), buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
 
   fontMedium.drawText("SCORE", 235, 140, pixels, width, height, 3, blendAddHalf);
   fontMedium.drawText("RECORD", 235, 70, pixels, width, height, 3, blendAddHalf);
@@ -115,7 +128,9 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
   fontMedium.drawText(text, 235, 58, pixels, width, height, 3, blendScreen);
   std::snprintf(text, sizeof text, "%d", level);
   fontMedium.drawText(text, 63, 70, pixels, width, height, 3, blendScreen);
+}
 
+void GameState::drawWell(uint8_t* pixels, const Image maskFrames[8]) {
   const bool flashing = clearing && fullRowCount > 0;
   for (int r = 0; r < visibleRows; ++r) {
     if (flashing && std::find(fullRows, fullRows + fullRowCount, r) != fullRows + fullRowCount) {
@@ -137,12 +152,9 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
       }
     }
   }
+}
 
-  if (gameOver) {
-    fontLarge.drawText("Game Over", 110, 108, pixels, width, height, 3, blendScreen);
-    return;
-  }
-
+void GameState::drawNextPiece(uint8_t* pixels) {
   // The next piece, centred in the preview square by its occupied box.
   int minCol = 3, maxCol = 0, minRow = 3, maxRow = 0;
   for (int j = 0; j < 4; ++j) {

@@ -1,31 +1,20 @@
 // The game rules, stepped once per frame: keys, gravity, locking, the clear animation,
 // the end of the game and the pause menu.
-#include "app/input_mailbox.h"
 #include "game/game_state.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/input_mailbox.h"
+#include "screen/mouse.h"
 
 namespace {
 
 namespace vk = platform::vk;
 
-// Hit boxes of the pause items in window coordinates (y down), bounds inclusive. They
-// cover the item texts the renderer draws, two pixels wider on the right.
-struct HitBox {
-  int32_t left, right, top, bottom;
-};
-constexpr HitBox pauseItemBoxes[3] = {
-    {100, 189, 88, 109},   // "Continue"
-    {100, 200, 118, 139},  // "Main Menu"
-    {100, 145, 148, 169},  // "Quit"
-};
-
 // The pause item under a window position, or -1.
 int32_t pauseItemAt(int32_t x, int32_t y) {
   for (int32_t item = 0; item < 3; ++item) {
-    const HitBox& box = pauseItemBoxes[item];
-    if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) return item;
+    if (pauseItems[item].box.contains(x, y)) return item;
   }
   return -1;
 }
@@ -54,10 +43,7 @@ ScreenId GameState::update(InputMailbox& mailbox, int elapsedMs) {
 ScreenId GameState::gameOverStep(InputMailbox& mailbox, const uint8_t* keys,
                                  uint32_t keyCount) {
   mailbox.discardMouseMove();
-  bool pressed, released, buttonDown;
-  int32_t pressX, pressY, releaseX, releaseY;
-  mailbox.takeButtonEvents(pressed, pressX, pressY, released, releaseX, releaseY, buttonDown);
-  if (released) return ScreenId::Scores;
+  if (takeButtonEvents(mailbox).released) return ScreenId::Scores;
   // The arrows are still in the player's hands from the game; they must not skip the end.
   for (uint32_t k = 0; k < keyCount; ++k) {
     if (!isArrowKey(keys[k])) return ScreenId::Scores;
@@ -79,13 +65,7 @@ ScreenId GameState::pauseStep(InputMailbox& mailbox, const uint8_t* keys, uint32
     } else if (key == vk::Down) {
       pauseSelection = (pauseSelection + 1) % 3;
     } else if (key == vk::Return) {
-      if (pauseSelection == 0) {
-        paused = false;
-      } else if (pauseSelection == 1) {
-        return ScreenId::Menu;
-      } else if (pauseSelection == 2) {
-        platform::postQuit();
-      }
+      if (choosePauseItem(pauseSelection) == ScreenId::Menu) return ScreenId::Menu;
     }
   }
 
@@ -95,25 +75,18 @@ ScreenId GameState::pauseStep(InputMailbox& mailbox, const uint8_t* keys, uint32
     if (item != -1) pauseSelection = item;
   }
 
-  bool pressed, released, buttonDown;
-  int32_t pressX, pressY, releaseX, releaseY;
-  mailbox.takeButtonEvents(pressed, pressX, pressY, released, releaseX, releaseY, buttonDown);
-  if (pressed) pausePressedItem = pauseItemAt(pressX, pressY);
-  if (!released) return ScreenId::Game;
-  // A release followed by a new press that is still held: the release belonged to an
-  // earlier press, and the new one is judged by its own release.
-  if (pressed && buttonDown) return ScreenId::Game;
+  const int32_t clicked = takeClick(takeButtonEvents(mailbox), pausePressedItem, pauseItemAt);
+  if (clicked != -1) return choosePauseItem(clicked);
+  return ScreenId::Game;
+}
 
-  const int32_t item = pausePressedItem;
-  pausePressedItem = -1;
-  if (item != -1 && pauseItemAt(releaseX, releaseY) == item) {
-    if (item == 0) {
-      paused = false;
-    } else if (item == 1) {
-      return ScreenId::Menu;
-    } else {
-      platform::postQuit();
-    }
+ScreenId GameState::choosePauseItem(int32_t item) {
+  if (item == 0) {
+    paused = false;
+  } else if (item == 1) {
+    return ScreenId::Menu;
+  } else if (item == 2) {
+    platform::postQuit();
   }
   return ScreenId::Game;
 }
@@ -158,10 +131,10 @@ void GameState::playStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t ke
 void GameState::runGravity(int32_t interval) {
   while (dropTimer >= interval) {
     dropTimer -= interval;
-    const int result = stepDown(current, board);
-    if (result == 1) {
+    const StepResult result = stepDown(current, board);
+    if (result == StepResting) {
       platform::playSoundResource(landingSounds[randomBelow(5)]);
-    } else if (result == 2) {
+    } else if (result == StepBlocked) {
       lockCurrent();
       return;
     }

@@ -6,6 +6,7 @@
 
 #include "imaging/compositing.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 
 namespace {
@@ -32,11 +33,16 @@ uint32_t packColour(unsigned red, unsigned green, unsigned blue) {
 }  // namespace
 
 GameState::GameState()
-    : backdrop(new uint8_t[static_cast<size_t>(frameBytes)]),
-      dimBackdrop(new uint8_t[static_cast<size_t>(frameBytes)]),
+    : backdrop(new uint8_t[static_cast<size_t>(platform::frameBytes)]),
+      dimBackdrop(new uint8_t[static_cast<size_t>(platform::frameBytes)]),
       colourRing(new uint32_t[hueCount * 3]) {
   std::fill(std::begin(board), std::end(board), -1);
   std::fill(std::begin(drawBoard), std::end(drawBoard), -1);
+
+  // The tables depend on nothing and always come out the same: building them here means
+  // no game can be made before them, whoever makes it.
+  buildShadeTable(shade35, shadeFactor35());
+  buildShadeTable(shade65, shadeFactor65());
 
   // Three shades per hue, each scaled by 0.65 so that the renderer only has to add them
   // to a backdrop pixel scaled by 0.35. The light shade lifts even a zero channel.
@@ -62,9 +68,8 @@ GameState::GameState()
 void GameState::prepare(const Image& texture) {
   tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
               texture);
-  tileTexture(dimBackdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
-              texture);
-  for (int i = 0; i < frameBytes; ++i) dimBackdrop[i] = dimBackdrop[i] >> 1;
+  tileTextureHalved(dimBackdrop.get(), static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), texture);
 }
 
 void GameState::newGame(int newLevel, uint32_t newRecord) {
@@ -120,10 +125,10 @@ void GameState::rotate(Piece& piece, const PieceMask shapes[28],
   }
 }
 
-int GameState::stepDown(Piece& piece, const int32_t board[boardCells]) {
-  if (!fits(piece.cells, board, piece.x, piece.y - 1)) return 2;
+GameState::StepResult GameState::stepDown(Piece& piece, const int32_t board[boardCells]) {
+  if (!fits(piece.cells, board, piece.x, piece.y - 1)) return StepBlocked;
   piece.y -= 1;
-  return fits(piece.cells, board, piece.x, piece.y - 1) ? 0 : 1;
+  return fits(piece.cells, board, piece.x, piece.y - 1) ? StepFree : StepResting;
 }
 
 void GameState::stamp(const Piece& piece, int32_t board[boardCells]) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/screen.h"
+#include "platform/platform.h"
+#include "resources/resource_ids.h"
+#include "screen/mouse.h"
+#include "screen/screen.h"
 
 class Font;
 class Image;
@@ -29,6 +32,21 @@ struct Piece {
 // The 4x4 mask of one shape in one rotation, laid out as Piece::cells.
 using PieceMask = uint8_t[16];
 
+// One entry of the pause menu: its text, where render draws it (lower-left corner in
+// frame coordinates, y up from the bottom row, large font) and where the mouse finds it.
+// The box covers the text's cells and two pixels more on the right.
+struct PauseItem {
+  const char* text;
+  int32_t x, y;
+  HitArea box;
+};
+// The pause menu, top to bottom: item i is GameState::pauseSelection i.
+inline constexpr PauseItem pauseItems[3] = {
+    {"Continue", 100, 130, {100, 189, 88, 109}},
+    {"Main Menu", 100, 100, {100, 200, 118, 139}},
+    {"Quit", 100, 70, {100, 145, 148, 169}},
+};
+
 class GameState {
  public:
   // Well size: 10 columns by 25 rows; rows 20..24 lie above the screen and are never drawn.
@@ -48,12 +66,15 @@ class GameState {
   static constexpr int32_t clearFrameMs = 30;
   static constexpr int32_t clearLastMs = 239;
   // Sound resources: one of the five plays when a piece reaches its resting row.
-  static constexpr int landingSounds[5] = {2504, 2505, 2506, 2507, 2508};
-  static constexpr int gameOverSound = 2509;
-  static constexpr int rowsClearedSound = 2510;
+  static constexpr int landingSounds[5] = {resource::landing1, resource::landing2,
+                                           resource::landing3, resource::landing4,
+                                           resource::landing5};
+  static constexpr int gameOverSound = resource::gameOver;
+  static constexpr int rowsClearedSound = resource::rowsCleared;
 
-  // Allocates the pictures and builds the colour ring and the shapes. shade65 must be
-  // filled first (start-up builds it before constructing the game).
+  // Allocates the pictures, builds the shade tables it draws with (shade35, shade65 of
+  // imaging/compositing.h, which only the game screen uses), then the colour ring from
+  // shade65 and the shapes.
   GameState();
   GameState(const GameState&) = delete;
   GameState& operator=(const GameState&) = delete;
@@ -81,8 +102,10 @@ class GameState {
   static void moveRight(Piece& piece, const int32_t board[boardCells]);
   // Next rotation, trying the column offsets 0, +1, -1, +2, -2; unchanged when none fits.
   static void rotate(Piece& piece, const PieceMask shapes[28], const int32_t board[boardCells]);
-  // One row down: 0 moved and still free, 1 moved and now resting, 2 blocked (unchanged).
-  static int stepDown(Piece& piece, const int32_t board[boardCells]);
+  // What stepDown did: moved and still free, moved and now resting, or blocked (unchanged).
+  enum StepResult : int32_t { StepFree = 0, StepResting = 1, StepBlocked = 2 };
+  // One row down, reporting which of the three happened.
+  static StepResult stepDown(Piece& piece, const int32_t board[boardCells]);
   // Writes the piece's hue under its occupied cells that lie inside the board.
   static void stamp(const Piece& piece, int32_t board[boardCells]);
   // Drops every row above row by one; row 24 becomes empty.
@@ -97,8 +120,8 @@ class GameState {
   // Fields read by the frame loop (level, score), the renderer and the tests; all owned here.
   std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
   std::unique_ptr<uint8_t[]> dimBackdrop;  // backdrop at half brightness (pause menu)
-  int32_t width = frameWidth;              // size of the frame and of both backdrops
-  int32_t height = frameHeight;
+  int32_t width = platform::frameWidth;    // size of the frame and of both backdrops
+  int32_t height = platform::frameHeight;
   bool paused = false;                     // the pause menu is shown
   int32_t pauseSelection = 0;              // 0 "Continue", 1 "Main Menu", 2 "Quit"
   int32_t board[boardCells];               // -1 empty, else the hue of the block; y*10 + x
@@ -131,6 +154,17 @@ class GameState {
   void lockCurrent();
   // Waits out the flashes, removes the rows, then ends the game or deals the next piece.
   void runClearPhase();
+  // Acts on a pause item chosen by Return or a click: returns Menu for "Main Menu".
+  ScreenId choosePauseItem(int32_t item);
+
+  // The parts of render, in the order it calls them: the pause menu alone; or the board
+  // with the falling piece, the dimmed panels and their texts, the well with its flashes,
+  // and the next piece.
+  void renderPauseMenu(uint8_t* pixels, RippleBackground& background, const Font& fontLarge);
+  void drawPanels(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
+                  const Font& fontMedium);
+  void drawWell(uint8_t* pixels, const Image maskFrames[8]);
+  void drawNextPiece(uint8_t* pixels);
   // One bevelled 12x12 block of the hue with its lower-left corner at (x, y).
   void drawBlock(uint8_t* pixels, int x, int y, int32_t hue) const;
 };

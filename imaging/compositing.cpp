@@ -146,6 +146,12 @@ void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& 
   }
 }
 
+void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const Image& texture) {
+  tileTexture(pixels, width, height, texture);
+  const size_t samples = static_cast<size_t>(width) * height * 3;
+  for (size_t i = 0; i < samples; ++i) pixels[i] >>= 1;
+}
+
 void buildShadeTable(ShadeTable& table, float factor) {
   // A float times an 8-bit integer is exact in double precision, so the truncation sees
   // the true product: this is what puts entry 20 of the 0.65 table at 12.

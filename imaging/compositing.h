@@ -27,6 +27,9 @@ void blendImageOnce(const Image& mask, int x, int y, uint8_t* pixels, int width,
 // Fills a 3-channel B,G,R buffer with an R,G,B texture repeated from the corner; black
 // when the texture is empty or has fewer than 3 channels.
 void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
+// As tileTexture, then every sample halved: the half-bright stone the menus, the
+// high-score screen and the paused game are drawn over.
+void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
 
 // A sample scaled by a fixed factor, as a lookup table.
 struct ShadeTable {
@@ -36,7 +39,8 @@ struct ShadeTable {
 // entry i = factor * i truncated, the product formed exactly.
 void buildShadeTable(ShadeTable& table, float factor);
 
-// The two tables filled at start-up: 0.35 for the game screen, 0.65 for block colours.
+// The two tables of the game screen, filled by its constructor (GameState): 0.35 for the
+// backdrop under a block, 0.65 for block colours.
 extern ShadeTable shade35;
 extern ShadeTable shade65;
 // The exact single-precision factors of those tables.

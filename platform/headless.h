@@ -32,7 +32,7 @@ void setMinimised(bool minimised);
 void setActive(bool active);
 
 int presentCount();
-// The last presented frame (230400 bytes), empty before the first present.
+// The last presented frame (frameBytes), empty before the first present.
 std::vector<uint8_t> lastFrame();
 // The first presented frames, in order (at most the first 32 since the last reset).
 std::vector<std::vector<uint8_t>> firstFrames();

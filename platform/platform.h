@@ -1,8 +1,11 @@
 // Services of the operating system that the game thread and the screens use.
 // Two implementations exist: platform/sdl (the real window, clock and sound) and
 // platform/headless (a test double with a clock the tests advance). Nothing outside
-// platform/ includes SDL; everything else talks to the system through this header,
-// window.h, random.h and resources.h.
+// platform/ includes SDL; the game reaches the window, clock, sound and resources only
+// through this header, window.h, random.h and resources.h. The one exception is on
+// purpose: the high-score file (frontend/score_file) uses POSIX files directly, since
+// its atomic replace (write a temporary, fsync, rename) is plain POSIX on every target
+// and needs nothing from SDL.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +24,13 @@ void sleepMs(uint32_t ms);
 // Safe from any thread; the loop ends after the messages already queued.
 void postQuit();
 
-// Copies a 320x240 frame (B, G, R, bottom row first, 230400 bytes) to the window.
+// The frame every screen draws into and present shows: 320x240, 3 bytes a pixel in the
+// order B, G, R, rows of 960 bytes, bottom row first (window line y is frame row 239 - y).
+constexpr int frameWidth = 320;
+constexpr int frameHeight = 240;
+constexpr int frameBytes = frameWidth * frameHeight * 3;
+
+// Copies a frame of frameBytes bytes (as above) to the window.
 // Called by the game thread; returns once the frame is handed over, not when it is shown.
 void present(const uint8_t* frame);
 
@@ -40,7 +49,8 @@ void openUrl(const char* address);
 // Sound: one sound at a time, played asynchronously; a new sound cuts off the one playing.
 // A complete RIFF WAVE image in memory; the bytes must stay valid while it may play.
 void playSoundMemory(const uint8_t* wave, size_t size);
-// A WAVE resource of the executable by number (2504..2510); a missing one plays nothing.
+// A WAVE resource of the executable by number (resource::landing1...); a missing one
+// plays nothing.
 void playSoundResource(int id);
 // Stops whatever is playing.
 void stopSound();

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ const char* const polish = "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF \xB9\xE6\xEA\xB
 const char* const status = "MWmw 0123456789 Level 10 Score 004711";
 
 bool writeText(const std::string& directory) {
-  const Image stone = loadPicture(2501);
-  const Image sheet = loadPicture(2502);
+  const Image stone = loadPicture(resource::stone);
+  const Image sheet = loadPicture(resource::fontSheet);
   if (stone.width() == 0 || sheet.width() == 0) {
     std::fprintf(stderr, "the stone or the font sheet is missing\n");
     return false;
@@ -70,8 +71,8 @@ bool writeText(const std::string& directory) {
   small.rescale(6, 12);
 
   // The screens draw over the stone halved, like the menu's and high-score table's backdrop.
-  std::vector<uint8_t> frame(frameBytes);
-  tileTexture(frame.data(), frameWidth, frameHeight, stone);
+  std::vector<uint8_t> frame(platform::frameBytes);
+  tileTexture(frame.data(), platform::frameWidth, platform::frameHeight, stone);
   for (uint8_t& sample : frame) sample = static_cast<uint8_t>(sample >> 1);
 
   struct Line {
@@ -90,19 +91,22 @@ bool writeText(const std::string& directory) {
   };
   int top = 4;  // from the top of the window, as the player sees it
   for (const Line& line : lines) {
-    const int y = frameHeight - top - line.font->cellHeight();  // frame rows are bottom-up
-    line.font->drawText(line.text, 4, y, frame.data(), frameWidth, frameHeight, 3, line.op);
+    // Frame rows are bottom-up.
+    const int y = platform::frameHeight - top - line.font->cellHeight();
+    line.font->drawText(line.text, 4, y, frame.data(), platform::frameWidth,
+                        platform::frameHeight, 3, line.op);
     if (line.underline) {
       // How the screens underline: underscores drawn over the same cells.
       const std::string underscores(std::strlen(line.text), '_');
-      line.font->drawText(underscores.c_str(), 4, y, frame.data(), frameWidth, frameHeight, 3, line.op);
+      line.font->drawText(underscores.c_str(), 4, y, frame.data(), platform::frameWidth,
+                          platform::frameHeight, 3, line.op);
     }
     top += line.font->cellHeight() + 2;
   }
 
   // The frame is B,G,R and an Image is R,G,B; both keep the bottom row first.
-  Image image(frameWidth, frameHeight, 3, nullptr);
-  for (int i = 0; i < frameWidth * frameHeight; ++i) {
+  Image image(platform::frameWidth, platform::frameHeight, 3, nullptr);
+  for (int i = 0; i < platform::frameWidth * platform::frameHeight; ++i) {
     image.samples()[i * 3 + 0] = frame[i * 3 + 2];
     image.samples()[i * 3 + 1] = frame[i * 3 + 1];
     image.samples()[i * 3 + 2] = frame[i * 3 + 0];
@@ -111,7 +115,7 @@ bool writeText(const std::string& directory) {
 }
 
 bool writeFlash(const std::string& directory) {
-  const Image strip = loadPicture(2503);
+  const Image strip = loadPicture(resource::flashStrip);
   if (strip.width() != 36 || strip.height() != 288) {
     std::fprintf(stderr, "the flash strip is missing or not 36x288\n");
     return false;

@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 
 namespace {
@@ -17,11 +18,11 @@ namespace {
 // The frame is B, G, R with its bottom row first; a saved picture is R, G, B bottom-up,
 // which is also the Image layout, so only the channels swap.
 void saveFrame(const std::vector<uint8_t>& frame, const std::string& path) {
-  Image picture(frameWidth * 2, frameHeight * 2, 3, nullptr);
-  for (int y = 0; y < frameHeight * 2; ++y) {
-    for (int x = 0; x < frameWidth * 2; ++x) {
-      const uint8_t* s = &frame[((y / 2) * frameWidth + x / 2) * 3];
-      uint8_t* d = picture.samples() + (static_cast<size_t>(y) * frameWidth * 2 + x) * 3;
+  Image picture(platform::frameWidth * 2, platform::frameHeight * 2, 3, nullptr);
+  for (int y = 0; y < platform::frameHeight * 2; ++y) {
+    for (int x = 0; x < platform::frameWidth * 2; ++x) {
+      const uint8_t* s = &frame[((y / 2) * platform::frameWidth + x / 2) * 3];
+      uint8_t* d = picture.samples() + (static_cast<size_t>(y) * platform::frameWidth * 2 + x) * 3;
       d[0] = s[2];
       d[1] = s[1];
       d[2] = s[0];
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(pattern);
 
   platform::seedRandom(2026);
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   World world;
   startUp(world, frame.data());
   GameState& game = *world.game;

@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/screen.h"
 #include "effects/ripple.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 
 namespace {
 
 // B,G,R, bottom row first, like the frame: 20-pixel checks tinted by position, with a
 // light line every 10 pixels so that every bend of the sampling shows.
 std::vector<uint8_t> makePattern() {
-  std::vector<uint8_t> picture(frameBytes);
-  for (int y = 0; y < frameHeight; ++y) {
-    for (int x = 0; x < frameWidth; ++x) {
-      uint8_t* pixel = &picture[(y * frameWidth + x) * 3];
+  std::vector<uint8_t> picture(platform::frameBytes);
+  for (int y = 0; y < platform::frameHeight; ++y) {
+    for (int x = 0; x < platform::frameWidth; ++x) {
+      uint8_t* pixel = &picture[(y * platform::frameWidth + x) * 3];
       const bool light = ((x / 20) + (y / 20)) % 2 == 0;
       const bool line = x % 10 == 0 || y % 10 == 0;
       const int base = light ? 150 : 40;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <output.png>\n", argv[0]);
     return 2;
   }
-  RippleBackground ripples(100, 30, 6, frameWidth, frameHeight);
+  RippleBackground ripples(100, 30, 6, platform::frameWidth, platform::frameHeight);
   const RippleBackground::Drop drops[] = {
       {70, 170, 12},   // young: a small dimple
       {200, 150, 30},  // a full ring
@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
   ripples.buildMap();
 
   const std::vector<uint8_t> picture = makePattern();
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   ripples.paint(frame.data(), picture.data());
 
   // The frame is B,G,R and an Image is R,G,B; both keep the bottom row first.
-  Image image(frameWidth, frameHeight, 3, nullptr);
-  for (int i = 0; i < frameWidth * frameHeight; ++i) {
+  Image image(platform::frameWidth, platform::frameHeight, 3, nullptr);
+  for (int i = 0; i < platform::frameWidth * platform::frameHeight; ++i) {
     image.samples()[i * 3 + 0] = frame[i * 3 + 2];
     image.samples()[i * 3 + 1] = frame[i * 3 + 1];
     image.samples()[i * 3 + 2] = frame[i * 3 + 0];

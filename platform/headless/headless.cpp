@@ -63,7 +63,7 @@ void postQuit() {
 void present(const uint8_t* frame) {
   std::lock_guard g(state().lock);
   ++state().presents;
-  state().frame.assign(frame, frame + 320 * 240 * 3);
+  state().frame.assign(frame, frame + frameBytes);
   if (state().firstFrames.size() < 32) state().firstFrames.push_back(state().frame);
 }
 

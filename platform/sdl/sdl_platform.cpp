@@ -21,9 +21,9 @@
 namespace platform {
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 240;
-constexpr int frameBytes = width * height * 3;
+// The frame's size, as platform.h states it for present.
+constexpr int width = frameWidth;
+constexpr int height = frameHeight;
 
 // Requests from other threads reach the window thread as user events.
 enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest, WakeUp };

@@ -13,14 +13,10 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_sound_internal.h"
+#include "resources/resource_ids.h"
 
 namespace platform {
 namespace {
-
-// The numbers of the sound resources, decoded as soon as the device opens so that the
-// first landing or line sound does not pay for its decoding in the middle of a frame.
-constexpr int firstSoundResource = 2504;
-constexpr int lastSoundResource = 2510;
 
 // Memory blocks remembered at most; the game plays two. Past this the cache starts over.
 constexpr size_t memoryCacheLimit = 16;
@@ -143,7 +139,9 @@ bool ensureDevice(SoundState& s) {
   }
   s.state = DeviceState::Open;
   SDL_PauseAudioDevice(s.device, 0);
-  for (int id = firstSoundResource; id <= lastSoundResource; ++id) resourceSamples(s, id);
+  // Every sound resource is decoded as soon as the device opens, so that the first landing
+  // or line sound does not pay for its decoding in the middle of a frame.
+  for (const int id : resource::sounds) resourceSamples(s, id);
   return true;
 }
 

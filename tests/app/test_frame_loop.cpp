@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "app/shell.h"
+#include "app/program.h"
 #include "app/startup.h"
+#include "app/window_proc.h"
 #include "frontend/score_file.h"
 #include "imaging/compositing.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 
 namespace {
@@ -58,7 +60,7 @@ TEST(BackgroundSteps, CarryTheRemainder) {
 }
 
 TEST(GreyFrame, KeepsGreyAndWhiteAndWeighsTheChannels) {
-  std::vector<uint8_t> frame(frameBytes);
+  std::vector<uint8_t> frame(platform::frameBytes);
   const uint8_t pixels[][3] = {{255, 255, 255}, {0, 0, 0}, {77, 77, 77}, {255, 0, 0},
                                {0, 255, 0},     {0, 0, 255}, {10, 200, 40}};
   for (size_t i = 0; i < frame.size(); i += 3) std::memcpy(&frame[i], pixels[(i / 3) % 7], 3);
@@ -78,7 +80,7 @@ class StartUpTest : public InTempDirectory {
  protected:
   void SetUp() override {
     InTempDirectory::SetUp();
-    frame.assign(frameBytes, 0);
+    frame.assign(platform::frameBytes, 0);
   }
   void TearDown() override {
     shutDown(world);
@@ -140,14 +142,15 @@ TEST_F(StartUpTest, BuildsEverythingAndDrawsTheBarElevenTimes) {
 
 TEST_F(StartUpTest, LoadingBarGrowsThroughItsElevenSteps) {
   startUp(world, frame.data());
-  std::vector<uint8_t> stone(frameBytes);
-  tileTexture(stone.data(), frameWidth, frameHeight, world.texture);
+  std::vector<uint8_t> stone(platform::frameBytes);
+  tileTexture(stone.data(), platform::frameWidth, platform::frameHeight, world.texture);
   // The bar ends where window line 120 stops showing the stone at full brightness.
   std::vector<int> steps;
   for (const std::vector<uint8_t>& shown : headless::firstFrames()) {
-    const size_t row = static_cast<size_t>(239 - 120) * frameWidth * 3;
+    const size_t row = static_cast<size_t>(239 - 120) * platform::frameWidth * 3;
     int end = 10;
-    while (end < frameWidth && std::memcmp(&shown[row + end * 3], &stone[row + end * 3], 3) == 0) {
+    while (end < platform::frameWidth &&
+           std::memcmp(&shown[row + end * 3], &stone[row + end * 3], 3) == 0) {
       ++end;
     }
     steps.push_back((end - 10) / 30);
@@ -157,19 +160,20 @@ TEST_F(StartUpTest, LoadingBarGrowsThroughItsElevenSteps) {
 
 TEST_F(StartUpTest, LoadingBarCoversItsColumnsAtFullBrightness) {
   startUp(world, frame.data());
-  std::vector<uint8_t> stone(frameBytes);
-  tileTexture(stone.data(), frameWidth, frameHeight, world.texture);
+  std::vector<uint8_t> stone(platform::frameBytes);
+  tileTexture(stone.data(), platform::frameWidth, platform::frameHeight, world.texture);
   for (int step : {1, 10}) {
-    LoadingProgress progress{&world.texture, frame.data(), frameWidth, frameHeight};
+    LoadingProgress progress{&world.texture, frame.data(), platform::frameWidth,
+                             platform::frameHeight};
     drawLoadingProgress(&progress, step);
     const std::vector<uint8_t> shown = headless::lastFrame();
-    ASSERT_EQ(shown.size(), static_cast<size_t>(frameBytes));
+    ASSERT_EQ(shown.size(), static_cast<size_t>(platform::frameBytes));
     const int lastBarColumn = 10 + 30 * step - 1;
-    for (int line = 0; line < frameHeight; ++line) {
+    for (int line = 0; line < platform::frameHeight; ++line) {
       const int row = 239 - line;
-      for (int x = 0; x < frameWidth; ++x) {
+      for (int x = 0; x < platform::frameWidth; ++x) {
         const bool bar = line >= 110 && line <= 129 && x >= 10 && x <= lastBarColumn;
-        const size_t i = (static_cast<size_t>(row) * frameWidth + x) * 3;
+        const size_t i = (static_cast<size_t>(row) * platform::frameWidth + x) * 3;
         for (int k = 0; k < 3; ++k) {
           ASSERT_EQ(shown[i + k], bar ? stone[i + k] : stone[i + k] >> 1)
               << "step " << step << " x " << x << " line " << line;

@@ -2,7 +2,7 @@
 // and the double-click repost.
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
+#include "app/window_proc.h"
 #include "platform/headless.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/input_mailbox.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
 #include "platform/random.h"
+#include "screen/input_mailbox.h"
 
 class FrontendTest : public ::testing::Test {
  protected:

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/input_mailbox.h"
-#include "app/screen.h"
 #include "game/game_state.h"
 #include "imaging/compositing.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
 #include "platform/random.h"
+#include "screen/input_mailbox.h"
+#include "screen/screen.h"
 
 namespace gametest {
 

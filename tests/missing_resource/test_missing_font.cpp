@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/shell.h"
+#include "app/program.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
 

@@ -1,4 +1,4 @@
-#include "app/input_mailbox.h"
+#include "screen/input_mailbox.h"
 
 #include <cstring>
 

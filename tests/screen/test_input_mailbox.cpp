@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/input_mailbox.h"
 #include "platform/messages.h"
+#include "screen/input_mailbox.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "game_test_support.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 
 namespace gametest {
 namespace {
@@ -78,9 +79,9 @@ class RenderTest : public GameFixture {
     std::fill(std::begin(game.board), std::end(game.board), -1);
     game.current = makePiece(game, 1, 0, 3, 15, 150);  // square on rows 16..17
     game.next = makePiece(game, 0, 1, 3, 18, 950);     // horizontal bar
-    frame.assign(frameBytes, 0xCD);
-    painted.assign(frameBytes, 0);
-    dimPainted.assign(frameBytes, 0);
+    frame.assign(platform::frameBytes, 0xCD);
+    painted.assign(platform::frameBytes, 0);
+    dimPainted.assign(platform::frameBytes, 0);
     ripples->paint(painted.data(), game.backdrop.get());
     ripples->paint(dimPainted.data(), game.dimBackdrop.get());
   }
@@ -155,7 +156,7 @@ TEST_F(RenderTest, TheRippleMapReallyMovesPixels) {
 TEST_F(RenderTest, EveryPixelIsPaintedWhateverWasThere) {
   render();
   const std::vector<uint8_t> first = frame;
-  frame.assign(frameBytes, 0x00);
+  frame.assign(platform::frameBytes, 0x00);
   render();
   EXPECT_EQ(frame, first);
 }
@@ -331,9 +332,9 @@ TEST_F(RenderTest, RowsAboveTheWellAreNeverDrawn) {
   expectBlock(148, 228, 150);
 
   // Drawing row 20 or above would write past the frame's last line.
-  std::vector<uint8_t> guarded(frameBytes + 5 * 12 * 320 * 3, 0xAB);
+  std::vector<uint8_t> guarded(platform::frameBytes + 5 * 12 * 320 * 3, 0xAB);
   game.render(guarded.data(), *ripples, *fontLarge, *fontMedium, maskFrames);
-  EXPECT_TRUE(std::all_of(guarded.begin() + frameBytes, guarded.end(),
+  EXPECT_TRUE(std::all_of(guarded.begin() + platform::frameBytes, guarded.end(),
                           [](uint8_t v) { return v == 0xAB; }));
 }
 
@@ -399,6 +400,23 @@ TEST_F(RenderTest, AGameThatEndsAsThePauseOpensShowsTheGameOver) {
   render();
   EXPECT_EQ(shown, frame);
   EXPECT_EQ(run({key(vk::Return)}, 16), ScreenId::Scores);
+}
+
+// Each pause item answers the mouse where it is drawn: its box (window lines, y down;
+// window line w is frame row 239 - w) spans exactly the lines of the text's cells, starts
+// at its first cell and ends two pixels past its last. Render draws the texts at the
+// table's places (checked above with the same positions).
+TEST_F(RenderTest, PauseHitBoxesLieWhereTheirTextsAreDrawn) {
+  const int cellWidth = fontLarge->cellWidth(), cellHeight = fontLarge->cellHeight();
+  ASSERT_EQ(cellWidth, 11);
+  for (const PauseItem& item : pauseItems) {
+    SCOPED_TRACE(item.text);
+    const int lastColumn = item.x + cellWidth * static_cast<int>(std::strlen(item.text)) - 1;
+    EXPECT_EQ(item.box.left, item.x);
+    EXPECT_EQ(item.box.right, lastColumn + 2);
+    EXPECT_EQ(item.box.top, 239 - (item.y + cellHeight - 1));
+    EXPECT_EQ(item.box.bottom, 239 - item.y);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "game_test_support.h"
 #include "imaging/image.h"
+#include "platform/platform.h"
 
 namespace gametest {
 namespace {
@@ -332,9 +333,10 @@ TEST_F(ModelTest, PrepareTilesTheTextureAndHalvesTheDimCopy) {
 
 TEST_F(ModelTest, PrepareWithoutATextureLeavesBlack) {
   game.prepare(Image());
-  EXPECT_EQ(std::count(game.backdrop.get(), game.backdrop.get() + frameBytes, 0), frameBytes);
-  EXPECT_EQ(std::count(game.dimBackdrop.get(), game.dimBackdrop.get() + frameBytes, 0),
-            frameBytes);
+  EXPECT_EQ(std::count(game.backdrop.get(), game.backdrop.get() + platform::frameBytes, 0),
+            platform::frameBytes);
+  EXPECT_EQ(std::count(game.dimBackdrop.get(), game.dimBackdrop.get() + platform::frameBytes, 0),
+            platform::frameBytes);
 }
 
 }  // namespace

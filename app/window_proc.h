@@ -1,12 +1,12 @@
-// The window thread: program entry, the window procedure and the quit handshake with
-// the game thread.
+// The window thread's side of the shell: the window procedure, the mailbox it writes to,
+// and the quit handshake with the game thread.
 #pragma once
 
 #include <mutex>
 
-#include "app/input_mailbox.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "screen/input_mailbox.h"
 
 // The one mailbox; set by runProgram before the game thread starts.
 extern InputMailbox* inputMailbox;
@@ -33,11 +33,3 @@ void windowProc(const platform::Message& message);
 // Where the window goes: centred on the desktop, never at negative coordinates.
 void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,
                      int& y);
-
-// The game thread's body (frame_loop.cpp): seeds the generator, makes the frame buffer,
-// starts up, runs frames until the window thread asks it to stop, and shuts down.
-void gameThread();
-
-// The whole program: window, mailbox, game thread, message loop and the orderly shutdown.
-// Returns the process's exit status (1 when there is no display to open the window on).
-int runProgram();

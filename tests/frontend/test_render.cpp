@@ -10,6 +10,7 @@
 #include "frontend/main_menu.h"
 #include "frontend_fixture.h"
 #include "imaging/compositing.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(RenderTest, PrepareTilesTheTextureAndHalvesIt) {
 TEST_F(RenderTest, MenuRowsAreLitOrDimAtTheirPlaces) {
   MainMenu menu;
   menu.prepare(texture);
-  const Frame picture(menu.background.get(), menu.background.get() + frameBytes);
+  const Frame picture(menu.background.get(), menu.background.get() + platform::frameBytes);
   const Image buttons = makeWindowButtonsIcon();
   const Image rightArrow = makeRightArrowIcon();
   const Image leftArrow = makeLeftArrowIcon();
@@ -102,7 +103,7 @@ TEST_F(RenderTest, MenuRowsAreLitOrDimAtTheirPlaces) {
         menu.arrowLit = arrow;
         menu.handCursor = hand;
         menu.level = level;
-        Frame frame(frameBytes, 0x77);
+        Frame frame(platform::frameBytes, 0x77);
         menu.render(frame.data(), ripple, large, small);
 
         const auto op = [](bool lit) { return lit ? blendScreen : blendAddHalf; };
@@ -136,7 +137,7 @@ TEST_F(RenderTest, MenuInkLiesInsideTheHitAreas) {
   menu.prepare(texture);
   menu.level = 10;
   menu.handCursor = true;  // the link underlined across its whole width
-  Frame frame(frameBytes);
+  Frame frame(platform::frameBytes);
   menu.render(frame.data(), ripple, large, small);
   const auto inked = [&](int x, int windowLine) {
     const size_t at = (static_cast<size_t>(239 - windowLine) * 320 + x) * 3;
@@ -167,7 +168,7 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
   HighScoreTable table;
   table.prepare(texture);
   table.load("hiscores");
-  const Frame picture(table.background.get(), table.background.get() + frameBytes);
+  const Frame picture(table.background.get(), table.background.get() + platform::frameBytes);
   const Image buttons = makeWindowButtonsIcon();
 
   table.showLevel(10);  // no file yet: empty names, score 0
@@ -188,7 +189,7 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
       "4.              123456",
       "5. abcdefghi1000000000",
   };
-  Frame frame(frameBytes, 0x33);
+  Frame frame(platform::frameBytes, 0x33);
   table.render(frame.data(), ripple, large);
 
   Frame expected = picture;
@@ -207,12 +208,12 @@ TEST_F(RenderTest, SingleDigitLevelFillsTheSeventhCellAndTheCursorShows) {
   HighScoreTable table;
   table.prepare(texture);
   table.load("hiscores");
-  const Frame picture(table.background.get(), table.background.get() + frameBytes);
+  const Frame picture(table.background.get(), table.background.get() + platform::frameBytes);
   ASSERT_EQ(table.submit(3, 4711), ScreenId::Scores);
   InputMailbox mailbox;
   type(mailbox, "Ann");
   table.update(mailbox, 10);
-  Frame frame(frameBytes, 0x33);
+  Frame frame(platform::frameBytes, 0x33);
   table.render(frame.data(), ripple, large);
 
   Frame expected = picture;
@@ -226,3 +227,58 @@ TEST_F(RenderTest, SingleDigitLevelFillsTheSeventhCellAndTheCursorShows) {
 }
 
 }  // namespace
+
+// Each element of the menu's table answers the mouse where it is drawn. Its box (window
+// lines, y down) covers the cells its text is drawn in (frame rows, y up: window line w
+// is frame row 239 - w) and reaches no more than three pixels past them on any side. The
+// level label's cells run on to its two digits; the arrows' boxes span the level row's
+// lines and cover their icons with the same slack sideways. And drawn on its own at its
+// place, each text leaves all its ink inside its box.
+TEST_F(RenderTest, MenuHitBoxesLieWhereTheirTextsAreDrawn) {
+  constexpr int slack = 3;
+  const auto cellsOf = [](const char* text, const Font& font, int x, int y) {
+    const int w = font.cellWidth() * static_cast<int>(std::strlen(text));
+    return HitArea{x, x + w - 1, 239 - (y + font.cellHeight() - 1), 239 - y};
+  };
+  const HitArea levelRow = cellsOf("Level", large, menuLayout[ElementLevel].x,
+                                   menuLayout[ElementLevel].y);
+  const Image arrow = makeLeftArrowIcon();
+  for (int id = 0; id < menuElementCount; ++id) {
+    const MenuElement& e = menuLayout[id];
+    SCOPED_TRACE(testing::Message() << "element " << id);
+    const Font& font = id == ElementWebLink ? small : large;
+    HitArea cells;
+    if (e.text == nullptr) {
+      cells = {e.x, e.x + static_cast<int>(arrow.width()) - 1, levelRow.top, levelRow.bottom};
+      EXPECT_EQ(e.box.top, levelRow.top);
+      EXPECT_EQ(e.box.bottom, levelRow.bottom);
+      EXPECT_LE(239 - e.box.bottom, e.y);  // the icon stands inside the row
+      EXPECT_GE(239 - e.box.top, e.y + static_cast<int>(arrow.height()) - 1);
+    } else {
+      cells = cellsOf(e.text, font, e.x, e.y);
+      if (id == ElementLevel) cells.right = levelDigitsX + 2 * font.cellWidth() - 1;
+    }
+    EXPECT_LE(e.box.left, cells.left);
+    EXPECT_GE(e.box.right, cells.right);
+    EXPECT_LE(e.box.top, cells.top);
+    EXPECT_GE(e.box.bottom, cells.bottom);
+    EXPECT_GE(e.box.left, cells.left - slack);
+    EXPECT_LE(e.box.right, cells.right + slack);
+    EXPECT_GE(e.box.top, cells.top - slack);
+    EXPECT_LE(e.box.bottom, cells.bottom + slack);
+
+    if (e.text == nullptr) continue;
+    Frame frame(platform::frameBytes, 0);
+    text(frame, font, e.text, e.x, e.y, blendScreen);
+    int inked = 0;
+    for (int line = 0; line < 240; ++line) {
+      for (int x = 0; x < 320; ++x) {
+        const size_t at = (static_cast<size_t>(239 - line) * 320 + x) * 3;
+        if (frame[at] == 0 && frame[at + 1] == 0 && frame[at + 2] == 0) continue;
+        ++inked;
+        EXPECT_TRUE(e.box.contains(x, line)) << "ink at " << x << "," << line;
+      }
+    }
+    EXPECT_GT(inked, 0);
+  }
+}

@@ -1,0 +1,6 @@
+// The whole program, as main runs it.
+#pragma once
+
+// The window, the mailbox, the game thread, the message loop and the orderly shutdown.
+// Returns the process's exit status (1 when there is no display to open the window on).
+int runProgram();
