@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "imaging/image.h"
 #include "platform/resources.h"
+#include "platform/scale.h"
 
 namespace {
 
@@ -34,17 +35,20 @@ void setIconFromResource() {
 
 }  // namespace
 
-int runProgram() {
+int runProgram(int scale) {
   std::string error;
   if (!platform::initVideo(error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     return 1;
   }
   const platform::Rect desktop = platform::desktopRect();
+  const int desktopWidth = desktop.right - desktop.left;
+  const int desktopHeight = desktop.bottom - desktop.top;
+  if (scale == 0) scale = platform::autoScale(desktopWidth, desktopHeight);
+  platform::setWindowScale(scale);
   int x = 0, y = 0;
-  centredPosition(desktop.right - desktop.left, desktop.bottom - desktop.top, frameWidth,
-                  frameHeight, x, y);
-  if (!platform::createWindow(x, y, frameWidth, frameHeight, error)) {
+  centredPosition(desktopWidth, desktopHeight, frameWidth * scale, frameHeight * scale, x, y);
+  if (!platform::createWindow(x, y, frameWidth * scale, frameHeight * scale, error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     platform::destroyWindow();
     return 1;

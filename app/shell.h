@@ -39,5 +39,6 @@ void centredPosition(int desktopWidth, int desktopHeight, int width, int height,
 void gameThread();
 
 // The whole program: window, mailbox, game thread, message loop and the orderly shutdown.
-// Returns the process's exit status (1 when there is no display to open the window on).
-int runProgram();
+// scale magnifies the window (1..8; 0 picks it from the desktop's size). Returns the
+// process's exit status (1 when there is no display to open the window on).
+int runProgram(int scale = 0);
