@@ -583,6 +583,24 @@ void minimiseWindow() { SDL_MinimizeWindow(window); }
 
 void drawPresentedFrame() { drawFrame(); }
 
+bool pollMessage(Message& message) {
+  for (;;) {
+    if (!posted.empty()) {
+      message = posted.front();
+      posted.pop_front();
+      return true;
+    }
+    if (!pending.empty()) {
+      message = pending.front();
+      pending.pop_front();
+      return true;
+    }
+    SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) return false;
+    translate(e);
+  }
+}
+
 void destroyWindow() {
   // Requests still queued carry heap data (the addresses to open).
   SDL_Event e;
