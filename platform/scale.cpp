@@ -57,7 +57,8 @@ void magnifyRow(const uint8_t* src, int scale, uint32_t* dst, int columns, uint3
 
 int autoScale(int desktopWidth, int desktopHeight) {
   int scale = std::clamp(desktopHeight / 1080, minScale, maxScale);
-  while (scale > minScale && (frameWidth * scale > desktopWidth || frameHeight * scale > desktopHeight))
+  while (scale > minScale &&
+         (frameWidth * scale > desktopWidth || frameHeight * scale > desktopHeight))
     --scale;
   return scale;
 }

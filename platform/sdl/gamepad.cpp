@@ -79,7 +79,8 @@ void sync(std::deque<Message>& out) {
       keyHeld[b.vk] = true;
       out.push_back(Message{MessageId::KeyDown, b.vk, 0});
       // As on the keyboard, Return and Escape also type their control character.
-      if (b.vk == vk::Return || b.vk == vk::Escape) out.push_back(Message{MessageId::Char, b.vk, 0});
+      if (b.vk == vk::Return || b.vk == vk::Escape)
+        out.push_back(Message{MessageId::Char, b.vk, 0});
     }
   }
 }

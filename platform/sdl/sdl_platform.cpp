@@ -5,11 +5,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -75,6 +75,11 @@ int scale = 1;
 // The magnified frame for window surfaces that are not 32-bit XRGB; converted from here.
 std::vector<uint32_t> magnified;
 
+// A window position as the game sees it: in frame pixels.
+uint32_t framePosition(int x, int y) {
+  return packPosition(windowToFrame(x, scale), windowToFrame(y, scale));
+}
+
 // Copies the last frame (B, G, R, bottom row first) magnified into the window surface;
 // before the first frame the window shows its background colour.
 void drawFrame() {
@@ -107,13 +112,6 @@ void drawFrame() {
   }
   SDL_UpdateWindowSurface(window);
 }
-
-// A window position as the game sees it: in frame pixels.
-uint32_t framePosition(int x, int y) {
-  return packPosition(windowToFrame(x, scale), windowToFrame(y, scale));
-}
-
-// ---- Key translation ------------------------------------------------------------------
 
 // Virtual-key codes for SDL key codes; 0 for keys the game has no code for. Without
 // NumLock the keypad's digits are the navigation keys, arrows included.

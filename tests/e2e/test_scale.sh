@@ -31,11 +31,15 @@ scaled_click() {
   sleep 0.3
 }
 
-# Screenshot $1 of the window, and $1.1x.png: the same reduced by SCALE, point sampled.
+# Screenshot $E2E_DIR/$1.png of the window, and $E2E_DIR/$1-1x.png: the same reduced by
+# SCALE, point sampled.
 scaled_shot() {
-  e2e_screenshot "$1"
-  convert "$1" -sample "$((100 / SCALE))%" "$1.1x.png"
+  e2e_screenshot "$E2E_DIR/$1.png"
+  convert "$E2E_DIR/$1.png" -sample "$((100 / SCALE))%" "$E2E_DIR/$1-1x.png"
 }
+
+# True when the reduced screenshot $1 shows text $4 lit at frame point ($2, $3).
+lit_1x() { e2e_lit_text "$E2E_DIR/$1-1x.png" "$2" "$3" "$4"; }
 
 # Number of pixels of screenshot $1 that differ from the top-left pixel of their block.
 mixed_blocks() {
@@ -62,26 +66,29 @@ magnified_session() {
   local label="scale $SCALE on $(xdpyinfo | awk '/dimensions:/ {print $2}')"
   e2e_start_game "$E2E_DIR/run" "$@"
   read -r x y <<<"$(e2e_window_position)"
-  geometry=$(xwininfo -id "$GAME_WINDOW" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  geometry=$(xwininfo -id "$GAME_WINDOW" |
+    awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   [ "$geometry" = "$((320 * SCALE))x$((240 * SCALE))" ] || fail "$label: window is $geometry"
   [ "$x $y" = "$ex $ey" ] || fail "$label: window at $x $y, expected $ex $ey"
   pass "$label: ${geometry} window centred at $x,$y"
 
   scaled_move 250 150
-  scaled_shot "$E2E_DIR/menu.png"
-  [ "$(mixed_blocks "$E2E_DIR/menu.png")" = 0 ] || fail "$label: a ${SCALE}x${SCALE} block has two colours"
-  e2e_lit_text "$E2E_DIR/menu.png.1x.png" 70 150 "New Game" || fail "$label: \"New Game\" not lit at its place"
-  e2e_lit_text "$E2E_DIR/menu.png.1x.png" 70 90 "High Scores" && fail "$label: \"High Scores\" lit"
-  e2e_lit_text "$E2E_DIR/menu.png.1x.png" 70 180 "Quobex 2" || fail "$label: no title at its place"
+  scaled_shot menu
+  [ "$(mixed_blocks "$E2E_DIR/menu.png")" = 0 ] ||
+    fail "$label: a ${SCALE}x${SCALE} block has two colours"
+  lit_1x menu 70 150 "New Game" || fail "$label: \"New Game\" not lit at its place"
+  lit_1x menu 70 90 "High Scores" && fail "$label: \"High Scores\" lit"
+  lit_1x menu 70 180 "Quobex 2" || fail "$label: no title at its place"
   pass "$label: every block one colour; reduced, the menu's texts are at their places"
 
   # The link: lit (and the hand shown) while the pointer is over it; a click opens it.
   local unlit lit
-  unlit=$(link_brightness "$E2E_DIR/menu.png.1x.png")
+  unlit=$(link_brightness "$E2E_DIR/menu-1x.png")
   scaled_move 240 221
-  scaled_shot "$E2E_DIR/link.png"
-  lit=$(link_brightness "$E2E_DIR/link.png.1x.png")
-  [ "$lit" -gt $((unlit + 10)) ] || fail "$label: the link is not lit under the pointer ($unlit -> $lit)"
+  scaled_shot link
+  lit=$(link_brightness "$E2E_DIR/link-1x.png")
+  [ "$lit" -gt $((unlit + 10)) ] ||
+    fail "$label: the link is not lit under the pointer ($unlit -> $lit)"
   rm -f "$E2E_DIR/opened"
   scaled_click 240 221
   sleep 0.3
@@ -93,24 +100,24 @@ magnified_session() {
   scaled_click 178 108
   scaled_click 178 108
   scaled_click 165 108
-  scaled_shot "$E2E_DIR/level.png"
-  e2e_lit_text "$E2E_DIR/level.png.1x.png" 136 120 " 6" || fail "$label: the arrows did not set level 6"
+  scaled_shot level
+  lit_1x level 136 120 " 6" || fail "$label: the arrows did not set level 6"
   pass "$label: the level arrows answer clicks"
 
   scaled_click 100 138
-  scaled_shot "$E2E_DIR/table.png"
-  e2e_lit_text "$E2E_DIR/table.png.1x.png" 40 180 "Level 6  - High Scores" || fail "$label: \"High Scores\" click"
+  scaled_shot table
+  lit_1x table 40 180 "Level 6  - High Scores" || fail "$label: \"High Scores\" click"
   scaled_click 250 150
   scaled_click 100 78
   sleep 0.3
   e2e_keys p
   sleep 0.3
-  scaled_shot "$E2E_DIR/pause.png"
-  e2e_lit_text "$E2E_DIR/pause.png.1x.png" 100 160 "Pause" || fail "$label: \"New Game\" click or P"
+  scaled_shot pause
+  lit_1x pause 100 160 "Pause" || fail "$label: \"New Game\" click or P"
   scaled_click 150 128
-  scaled_shot "$E2E_DIR/menu2.png"
-  e2e_lit_text "$E2E_DIR/menu2.png.1x.png" 70 150 "New Game" || fail "$label: \"Main Menu\" click"
-  pass "$label: \"High Scores\", a click to leave, \"New Game\", and \"Main Menu\" in the pause menu"
+  scaled_shot menu2
+  lit_1x menu2 70 150 "New Game" || fail "$label: \"Main Menu\" click"
+  pass "$label: \"High Scores\", a click to leave, \"New Game\", \"Main Menu\" when paused"
 
   # A drag by (+101, +47) screen pixels, not a multiple of the scale, moves the window by that.
   read -r x y <<<"$(e2e_window_position)"
@@ -136,8 +143,8 @@ magnified_session() {
   xdotool windowmap "$GAME_WINDOW" 2>/dev/null; wmctrl -i -a "$GAME_WINDOW" 2>/dev/null; sleep 0.5
   pass "$label: the minimise button"
 
-  scaled_shot "$E2E_DIR/menu3.png"
-  e2e_lit_text "$E2E_DIR/menu3.png.1x.png" 70 150 "New Game" || fail "$label: \"New Game\" not selected"
+  scaled_shot menu3
+  lit_1x menu3 70 150 "New Game" || fail "$label: \"New Game\" not selected"
   e2e_keys Up Return
   e2e_wait_exit 3
   [ "$EXIT_STATUS" = 0 ] || fail "$label: Up Return: status $EXIT_STATUS"
@@ -156,11 +163,13 @@ e2e_start_display 1024x768
 for value in 0 9 x ""; do
   mkdir -p "$E2E_DIR/bad"
   status=0
-  (cd "$E2E_DIR/bad" && exec "$E2E_GAME" --scale "$value") >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
+  (cd "$E2E_DIR/bad" && exec "$E2E_GAME" --scale "$value") \
+    >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
   [ "$status" = 2 ] || fail "--scale '$value': status $status"
   [ "$(wc -l <"$E2E_DIR/err")" = 1 ] || fail "--scale '$value': stderr: $(cat "$E2E_DIR/err")"
   [ ! -s "$E2E_DIR/out" ] || fail "--scale '$value': stdout: $(cat "$E2E_DIR/out")"
-  [ -z "$(xdotool search --classname '^quobex2$' 2>/dev/null)" ] || fail "--scale '$value': a window opened"
+  [ -z "$(xdotool search --classname '^quobex2$' 2>/dev/null)" ] ||
+    fail "--scale '$value': a window opened"
   [ -z "$(ls -A "$E2E_DIR/bad")" ] || fail "--scale '$value': files were written"
   pass "--scale '$value': $(cat "$E2E_DIR/err"), status 2"
 done

@@ -87,7 +87,8 @@ TEST(MagnifyFrame, StopsAtTheEdgesOfASmallerDestination) {
                          static_cast<size_t>(stride) * 4);
   for (int y = 0; y <= height; ++y)
     for (int x = 0; x < stride; ++x) {
-      const uint32_t want = x < width && y < height ? expectedPixel(frame, x / scale, y / scale) : 0u;
+      const bool inside = x < width && y < height;
+      const uint32_t want = inside ? expectedPixel(frame, x / scale, y / scale) : 0u;
       ASSERT_EQ(window[static_cast<size_t>(y) * stride + x], want) << x << "," << y;
     }
 }
