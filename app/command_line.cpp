@@ -4,10 +4,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/scale.h"
+
 namespace {
 
 bool applyUserData(CommandLine& line, const char*, std::string&) {
   line.userData = true;
+  return true;
+}
+
+// One digit 1..8 and nothing else: leading zeros, signs and spaces are mistakes too.
+bool applyScale(CommandLine& line, const char* value, std::string& problem) {
+  if (value[0] < '0' + platform::minScale || value[0] > '0' + platform::maxScale ||
+      value[1] != '\0') {
+    problem = std::string("'") + value + "' is not a whole number from 1 to 8";
+    return false;
+  }
+  line.scale = value[0] - '0';
   return true;
 }
 
@@ -28,6 +41,10 @@ constexpr CommandLineOption ownOptions[] = {
      "(made when missing), not in the working directory; the desktop\n"
      "entry starts the game this way",
      applyUserData},
+    {"--scale", "N",
+     "show every pixel as an N x N block (1 to 8); without it, one step\n"
+     "per 1080 lines of desktop height, as large as fits the desktop",
+     applyScale},
     {"--help", nullptr, "print this help and exit", applyHelp},
     {"--version", nullptr, "print the version and exit", applyVersion},
 };
@@ -112,6 +129,8 @@ std::string helpText(std::span<const CommandLineOption> options) {
       "  menus       Up/Down choose, Left/Right change the level, Return selects\n"
       "  game        Left/Right move, Up rotates, Down drops, P, Pause or Esc pause\n"
       "  high scores type a name, Backspace erases, Return or Esc saves it\n"
+      "  gamepad     D-pad or left stick are the arrows, A is Return, B and Back Esc,\n"
+      "              X and Y Up, Start P\n"
       "\n"
       "The high scores are kept in the file \"hiscores\" in the working directory,\n"
       "or with --user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n";

@@ -14,6 +14,9 @@ struct CommandLine {
   // --user-data: keep "hiscores" in the per-user data directory, not the working one.
   // The installed desktop entry passes it.
   bool userData = false;
+  // --scale N: the window's magnification, 1..8; 0 lets the program choose from the
+  // desktop's size.
+  int scale = 0;
   // Why the command line was refused (Action::BadUsage), for the one line on stderr.
   std::string problem;
 };

@@ -8,5 +8,5 @@ int main(int argc, char* argv[]) {
   if (line.action != CommandLine::Action::Play) return answerWithoutPlaying(line);
   // Before anything else, so that everything after sees the data directory as its own.
   if (line.userData) enterUserDataDirectory();
-  return runProgram();
+  return runProgram(line.scale);
 }

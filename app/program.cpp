@@ -9,6 +9,7 @@
 #include "imaging/image.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "platform/scale.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -39,17 +40,22 @@ void setIconFromResource() {
 
 }  // namespace
 
-int runProgram() {
+int runProgram(int scale) {
   std::string error;
   if (!platform::initVideo(error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     return 1;
   }
   const platform::Rect desktop = platform::desktopRect();
+  const int desktopWidth = desktop.right - desktop.left;
+  const int desktopHeight = desktop.bottom - desktop.top;
+  if (scale == 0) scale = platform::autoScale(desktopWidth, desktopHeight);
+  platform::setWindowScale(scale);
   int x = 0, y = 0;
-  centredPosition(desktop.right - desktop.left, desktop.bottom - desktop.top,
-                  platform::frameWidth, platform::frameHeight, x, y);
-  if (!platform::createWindow(x, y, platform::frameWidth, platform::frameHeight, error)) {
+  centredPosition(desktopWidth, desktopHeight, platform::frameWidth * scale,
+                  platform::frameHeight * scale, x, y);
+  if (!platform::createWindow(x, y, platform::frameWidth * scale, platform::frameHeight * scale,
+                              error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     platform::destroyWindow();
     return 1;

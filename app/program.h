@@ -2,5 +2,6 @@
 #pragma once
 
 // The window, the mailbox, the game thread, the message loop and the orderly shutdown.
-// Returns the process's exit status (1 when there is no display to open the window on).
-int runProgram();
+// scale magnifies the window (1..8; 0 picks it from the desktop's size). Returns the
+// process's exit status (1 when there is no display to open the window on).
+int runProgram(int scale = 0);

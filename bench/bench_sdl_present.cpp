@@ -1,6 +1,7 @@
 // The cost of showing a frame in the real window (needs a display, e.g. Xvfb): the game
 // thread's side of present (copy to the hand-over buffer) and the window thread's draw
-// (flip and convert into the window surface, update the window).
+// (flip, convert and magnify into the window surface, update the window) at scales 1..3;
+// and the magnifying blit alone, into memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,22 +9,28 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scale.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
 
 namespace {
 
-bool openWindow() {
-  static const bool open = [] {
-    std::string error;
-    if (!platform::initVideo(error) || !platform::createWindow(0, 0, 320, 240, error)) {
-      std::fprintf(stderr, "no window: %s\n", error.c_str());
-      return false;
-    }
-    platform::showWindow();
-    return true;
-  }();
-  return open;
+// Opens the window at this scale, closing one of another scale first.
+bool openWindow(int scale = 1) {
+  static int openScale = 0;
+  if (openScale == scale) return true;
+  if (openScale != 0) platform::destroyWindow();
+  openScale = 0;
+  std::string error;
+  platform::setWindowScale(scale);
+  if (!platform::initVideo(error) ||
+      !platform::createWindow(0, 0, platform::frameWidth * scale, platform::frameHeight * scale, error)) {
+    std::fprintf(stderr, "no window: %s\n", error.c_str());
+    return false;
+  }
+  platform::showWindow();
+  openScale = scale;
+  return true;
 }
 
 void BM_PresentGameThreadSide(benchmark::State& state) {
@@ -39,13 +46,28 @@ void BM_PresentGameThreadSide(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentGameThreadSide)->Unit(benchmark::kMicrosecond);
 
+// Per frame, at the scale given as the argument.
 void BM_PresentWindowThreadDraw(benchmark::State& state) {
-  if (!openWindow()) return state.SkipWithError("no display");
+  if (!openWindow(static_cast<int>(state.range(0)))) return state.SkipWithError("no display");
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
   platform::present(frame.data());
   for (auto _ : state) platform::drawPresentedFrame();
 }
-BENCHMARK(BM_PresentWindowThreadDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindowThreadDraw)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The blit alone, without the window: how much of the draw is ours.
+void BM_MagnifyFrame(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  std::vector<uint8_t> frame(platform::frameBytes);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
+  std::vector<uint32_t> window(static_cast<size_t>(platform::frameWidth * scale) * platform::frameHeight * scale);
+  for (auto _ : state) {
+    platform::magnifyFrame(frame.data(), scale, window.data(), platform::frameWidth * scale,
+                           platform::frameHeight * scale, static_cast<size_t>(platform::frameWidth * scale) * 4);
+    benchmark::DoNotOptimize(window.data());
+  }
+}
+BENCHMARK(BM_MagnifyFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

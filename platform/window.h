@@ -17,6 +17,10 @@ struct Rect {
 bool initVideo(std::string& error);
 // Size of the desktop the window is centred on.
 Rect desktopRect();
+// Sets the factor N (1..8) the window magnifies frames by: its size is then 320N x 240N,
+// and every position the pump reports is divided by N. Called by the program before
+// createWindow; stays in force until set again.
+void setWindowScale(int scale);
 // Creates the borderless, always-on-top window hidden at (x, y), ready to draw into,
 // with its icon. On failure returns false with a reason in error.
 bool createWindow(int x, int y, int width, int height, std::string& error);

@@ -109,6 +109,8 @@ Rect desktopRect() {
   return state().desktop;
 }
 
+void setWindowScale(int) {}
+
 bool createWindow(int x, int y, int width, int height, std::string&) {
   std::lock_guard g(state().lock);
   state().window = Rect{x, y, x + width, y + height};

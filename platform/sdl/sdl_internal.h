@@ -1,6 +1,8 @@
 // Parts of the SDL platform that only its own tests and benchmarks reach.
 #pragma once
 
+#include "platform/messages.h"
+
 struct SDL_Window;
 
 namespace platform {
@@ -11,5 +13,9 @@ SDL_Window* platformWindow();
 // Draws the frame handed over by the last present into the window, as the window
 // thread does when it receives the frame.
 void drawPresentedFrame();
+
+// Hands out the next message without waiting: false when nothing is queued and SDL has
+// no event left. The pump's tests drain it after each input they make.
+bool pollMessage(Message& message);
 
 }  // namespace platform

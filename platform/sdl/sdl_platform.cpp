@@ -5,14 +5,18 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/pointer.h"
 #include "platform/sdl/sdl_internal.h"
@@ -90,8 +94,20 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   SDL_PushEvent(&wake);
 }
 
-// Copies the last frame (B, G, R, bottom row first) into the window surface; before the
-// first frame the window shows its background colour.
+// ---- Scaled drawing ------------------------------------------------------------------
+
+// The window shows every frame pixel as a scale x scale block (set before the window is made).
+int scale = 1;
+// The magnified frame for window surfaces that are not 32-bit XRGB; converted from here.
+std::vector<uint32_t> magnified;
+
+// A window position as the game sees it: in frame pixels.
+uint32_t framePosition(int x, int y) {
+  return packPosition(windowToFrame(x, scale), windowToFrame(y, scale));
+}
+
+// Copies the last frame (B, G, R, bottom row first) magnified into the window surface;
+// before the first frame the window shows its background colour.
 void drawFrame() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
@@ -107,22 +123,16 @@ void drawFrame() {
     const SDL_PixelFormat* format = surface->format;
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
                       format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-    const int rows = surface->h < height ? surface->h : height;
-    const int columns = surface->w < width ? surface->w : width;
-    for (int y = 0; y < rows; ++y) {
-      const uint8_t* src = handover + static_cast<size_t>(height - 1 - y) * width * 3;
-      uint8_t* dstRow = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-      if (xrgb) {
-        uint32_t* dst = reinterpret_cast<uint32_t*>(dstRow);
-        for (int x = 0; x < columns; ++x, src += 3) {
-          dst[x] = 0xFF000000u | (uint32_t{src[2]} << 16) | (uint32_t{src[1]} << 8) | src[0];
-        }
-      } else {
-        for (int x = 0; x < columns; ++x, src += 3) {
-          const Uint32 pixel = SDL_MapRGB(format, src[2], src[1], src[0]);
-          std::memcpy(dstRow + x * format->BytesPerPixel, &pixel, format->BytesPerPixel);
-        }
-      }
+    if (xrgb) {
+      magnifyFrame(handover, scale, static_cast<uint32_t*>(surface->pixels), surface->w,
+                   surface->h, static_cast<size_t>(surface->pitch));
+    } else {
+      const int w = std::min(surface->w, width * scale);
+      const int h = std::min(surface->h, height * scale);
+      magnified.resize(static_cast<size_t>(w) * h);
+      magnifyFrame(handover, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
+                        format->format, surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
@@ -239,6 +249,16 @@ bool handleUserEvent(const SDL_Event& e) {
 }
 
 // Window thread: handles the requests SDL refused (see pushUserEvent).
+// Hands out the window's own posted messages first, then translated input; false when
+// neither is waiting.
+bool takeQueued(Message& message) {
+  std::deque<Message>& queue = !posted.empty() ? posted : pending;
+  if (queue.empty()) return false;
+  message = queue.front();
+  queue.pop_front();
+  return true;
+}
+
 void handleStranded() {
   if (!anyStranded) return;
   std::deque<Request> taken;
@@ -253,6 +273,7 @@ void handleStranded() {
 // Turns one SDL event into messages for windowProc (or acts on it here).
 void translate(const SDL_Event& e) {
   if (handleUserEvent(e)) return;
+  if (translateGamepadEvent(e, pending)) return;
   switch (e.type) {
     case SDL_KEYDOWN: {
       const uint8_t code = virtualKey(e.key.keysym);
@@ -275,7 +296,7 @@ void translate(const SDL_Event& e) {
       queueText(e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      pending.push_back(Message{MessageId::MouseMove, 0, packPosition(e.motion.x, e.motion.y)});
+      pending.push_back(Message{MessageId::MouseMove, 0, framePosition(e.motion.x, e.motion.y)});
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -287,7 +308,7 @@ void translate(const SDL_Event& e) {
       }
       pending.push_back(Message{e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick
                                                          : MessageId::LButtonDown,
-                                0, packPosition(e.button.x, e.button.y)});
+                                0, framePosition(e.button.x, e.button.y)});
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -295,7 +316,7 @@ void translate(const SDL_Event& e) {
         dropNextLeftRelease = false;
         if (SDL_GetTicks64() <= dropDeadline) break;
       }
-      pending.push_back(Message{MessageId::LButtonUp, 0, packPosition(e.button.x, e.button.y)});
+      pending.push_back(Message{MessageId::LButtonUp, 0, framePosition(e.button.x, e.button.y)});
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -404,6 +425,7 @@ bool initVideo(std::string& error) {
     SDL_Quit();
     return false;
   }
+  startGamepads();
   userEvent = SDL_RegisterEvents(1);
   if (userEvent == static_cast<Uint32>(-1)) {
     error = "no user events left";
@@ -418,6 +440,8 @@ Rect desktopRect() {
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return Rect{0, 0, 0, 0};
   return Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 }
+
+void setWindowScale(int factor) { scale = std::clamp(factor, minScale, maxScale); }
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
   window = SDL_CreateWindow("Quobex 2", x, y, w, h,
@@ -458,16 +482,7 @@ Rect windowRect() {
 
 bool getMessage(Message& message) {
   for (;;) {
-    if (!posted.empty()) {
-      message = posted.front();
-      posted.pop_front();
-      return true;
-    }
-    if (!pending.empty()) {
-      message = pending.front();
-      pending.pop_front();
-      return true;
-    }
+    if (takeQueued(message)) return true;
     handleStranded();
     SDL_Event e;
     if (quitPending) {
@@ -547,6 +562,16 @@ void drawPresentedFrame() { drawFrame(); }
 
 SDL_Window* platformWindow() { return window; }
 
+bool pollMessage(Message& message) {
+  for (;;) {
+    if (takeQueued(message)) return true;
+    handleStranded();
+    SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) return false;
+    translate(e);
+  }
+}
+
 void destroyWindow() {
   // Requests still queued carry heap data (the addresses to open).
   SDL_Event e;
@@ -565,6 +590,7 @@ void destroyWindow() {
   if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;
+  stopGamepads();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
   SDL_Quit();

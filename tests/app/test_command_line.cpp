@@ -102,10 +102,48 @@ TEST(CommandLine, OptionWithAValue) {
             "quobex2: option '--size' needs a value N; usage: quobex2 [--size N] [--user-data]");
 }
 
+// The window's magnification: one digit 1..8, else the line is refused before any window.
+TEST(CommandLine, ScaleTakesAWholeNumberFromOneToEight) {
+  struct ScaleCase {
+    std::vector<const char*> args;
+    int scale;            // when accepted
+    const char* problem;  // empty when accepted
+  };
+  const ScaleCase cases[] = {
+      {{}, 0, ""},
+      {{"--scale", "1"}, 1, ""},
+      {{"--scale", "2"}, 2, ""},
+      {{"--scale", "8"}, 8, ""},
+      {{"--scale=3"}, 3, ""},
+      {{"--user-data", "--scale", "4"}, 4, ""},
+      {{"--scale", "2", "--scale", "5"}, 5, ""},
+      {{"--scale", "0"}, 0, "option '--scale': '0' is not a whole number from 1 to 8"},
+      {{"--scale", "9"}, 0, "option '--scale': '9' is not a whole number from 1 to 8"},
+      {{"--scale", "x"}, 0, "option '--scale': 'x' is not a whole number from 1 to 8"},
+      {{"--scale", ""}, 0, "option '--scale': '' is not a whole number from 1 to 8"},
+      {{"--scale="}, 0, "option '--scale': '' is not a whole number from 1 to 8"},
+      {{"--scale"}, 0, "option '--scale' needs a value N"},
+      {{"--scale", "02"}, 0, "option '--scale': '02' is not a whole number from 1 to 8"},
+      {{"--scale", "2x"}, 0, "option '--scale': '2x' is not a whole number from 1 to 8"},
+      {{"--scale", "-1"}, 0, "option '--scale': '-1' is not a whole number from 1 to 8"},
+      {{"--scale", " 2"}, 0, "option '--scale': ' 2' is not a whole number from 1 to 8"},
+      {{"--scale", "10"}, 0, "option '--scale': '10' is not a whole number from 1 to 8"},
+  };
+  for (const ScaleCase& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.problem[0] == '\0' ? Action::Play : Action::BadUsage) << shown;
+    EXPECT_EQ(line.scale, c.scale) << shown;
+    EXPECT_EQ(line.problem, c.problem) << shown;
+  }
+}
+
 TEST(CommandLine, Texts) {
   EXPECT_EQ(versionText(), "quobex2 2.0.3");
   const std::string usage = usageLine(parse({"--x"}));
-  EXPECT_EQ(usage, "quobex2: unknown option '--x'; usage: quobex2 [--user-data] [--help] [--version]");
+  EXPECT_EQ(usage,
+            "quobex2: unknown option '--x'; usage: quobex2 [--user-data] [--scale N] [--help] "
+            "[--version]");
   const std::string help = helpText();
   // Every option, the keys and where the scores are kept; continuation lines indented.
   for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data  keep the high scores",

@@ -412,4 +412,29 @@ TEST_F(ProgramTest, QuitFromTheMenuEndsTheProgramWithZero) {
   EXPECT_GE(headless::presentCount(), 12);
 }
 
+TEST_F(ProgramTest, WindowIsTheScaledFrameCentredOnTheDesktop) {
+  struct Case {
+    int desktopWidth, desktopHeight, scale;  // scale 0: the program picks it
+    platform::Rect window;
+  } cases[] = {
+      {1024, 768, 0, {352, 264, 672, 504}},
+      {1920, 1080, 0, {800, 420, 1120, 660}},
+      {2560, 1440, 0, {1120, 600, 1440, 840}},
+      {3840, 2160, 0, {1600, 840, 2240, 1320}},
+      {7680, 4320, 0, {3200, 1680, 4480, 2640}},
+      {1024, 768, 2, {192, 144, 832, 624}},
+      {1024, 768, 8, {0, 0, 2560, 1920}},  // asked for: larger than the desktop, at its corner
+  };
+  for (const Case& c : cases) {
+    headless::reset();
+    headless::setDesktop(c.desktopWidth, c.desktopHeight);
+    headless::injectMessage(Message{MessageId::Close, 0, 0});
+    EXPECT_EQ(runProgram(c.scale), 0);
+    const platform::Rect r = platform::windowRect();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<int>{c.window.left, c.window.top, c.window.right, c.window.bottom}))
+        << c.desktopWidth << "x" << c.desktopHeight << " scale " << c.scale;
+  }
+}
+
 }  // namespace

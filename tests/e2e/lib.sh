@@ -30,10 +30,11 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # Starts Xvfb on a display number it picks itself (no race with other servers starting or
-# stopping), with a 1024x768 screen and no reset when its last client leaves (a reset
-# while openbox connects makes openbox give up), then openbox, started again if it fails.
+# stopping), with a screen of $1 (default 1024x768) and no reset when its last client
+# leaves (a reset while openbox connects makes openbox give up), then openbox, started
+# again if it fails.
 e2e_start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_DIR/display" \
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$E2E_DIR/display" \
     >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local i n=""
@@ -64,11 +65,13 @@ e2e_start_display() {
   fail "openbox did not start"
 }
 
-# Starts the game in directory $1 (default: a fresh one) and waits for its window.
+# Starts the game in directory $1 (default: a fresh one) with the arguments after it, and
+# waits for its window.
 e2e_start_game() {
   local dir=${1:-$E2E_DIR/run}
+  shift $(($# > 0 ? 1 : 0))
   mkdir -p "$dir"
-  (cd "$dir" && exec "$E2E_GAME") >"$E2E_DIR/game.log" 2>&1 &
+  (cd "$dir" && exec "$E2E_GAME" "$@") >"$E2E_DIR/game.log" 2>&1 &
   GAME_PID=$!
   GAME_WINDOW=""
   local i
@@ -123,7 +126,7 @@ e2e_click() {
   sleep 0.15
 }
 
-# Saves a screenshot of the game window (320x240) to $1.
+# Saves a screenshot of the game window (320x240 times its scale) to $1.
 e2e_screenshot() {
   import -window "$GAME_WINDOW" "$1" 2>/dev/null || fail "screenshot failed"
 }

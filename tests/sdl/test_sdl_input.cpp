@@ -532,4 +532,61 @@ TEST_F(SdlInput, QuitEndsTheLoopAfterWhatWasQueuedWithItsCode) {
   resetQuit();
 }
 
+TEST_F(SdlInput, AtScaleNPositionsAreFramePixelsAndTheFrameIsMagnified) {
+  platform::setWindowScale(3);
+  platform::destroyWindow();
+  std::string error;
+  ASSERT_TRUE(platform::initVideo(error)) << error;
+  ASSERT_TRUE(platform::createWindow(0, 0, 960, 720, error)) << error;
+  platform::showWindow();
+
+  // Window pixel (x, y) shows frame pixel (x / 3, 239 - y / 3): blocks, rows top first.
+  std::vector<uint8_t> frame(320 * 240 * 3);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 960);
+  platform::present(frame.data());
+  platform::drawPresentedFrame();
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->w, 960);
+  ASSERT_EQ(surface->h, 720);
+  int wrong = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 960; ++x) {
+      Uint32 pixel = 0;
+      std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                              x * surface->format->BytesPerPixel,
+                  surface->format->BytesPerPixel);
+      Uint8 r, g, b;
+      SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+      const uint8_t* want = &frame[(static_cast<size_t>(239 - y / 3) * 320 + x / 3) * 3];
+      if ((b != want[0] || g != want[1] || r != want[2]) && ++wrong <= 3)
+        ADD_FAILURE() << "window pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 959;
+  e.motion.y = -1;  // just above the window while the button is held
+  SDL_PushEvent(&e);
+  button(SDL_MOUSEBUTTONDOWN, 890, 8);  // the minimise button's corner, 296 x 2
+  button(SDL_MOUSEBUTTONUP, 926, 35);   // the close button's, 308 x 11
+  button(SDL_MOUSEBUTTONDOWN, 2, 719, 2);
+  const std::vector<Message> messages = drain();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[0].lParam, platform::packPosition(319, -1));
+  EXPECT_EQ(messages[1].lParam, platform::packPosition(296, 2));
+  EXPECT_EQ(messages[2].lParam, platform::packPosition(308, 11));
+  EXPECT_EQ(messages[3].id, MessageId::LButtonDoubleClick);
+  EXPECT_EQ(messages[3].lParam, platform::packPosition(0, 239));
+
+  platform::setWindowScale(1);
+  resetQuit();
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+// Showing the 320x240 frame magnified by a whole factor N: the window is 320N x 240N,
+// every frame pixel an N x N block, and window positions map back by division.
+// Pure functions; the SDL window thread uses them, the tests call them directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+constexpr int minScale = 1;
+constexpr int maxScale = 8;
+
+// The factor chosen when the player names none: one step per 1080 lines of desktop
+// height (so 1080p and 1440p keep the 1:1 window), lowered until the window fits the
+// desktop, never below 1. Called by the program before it creates the window.
+int autoScale(int desktopWidth, int desktopHeight);
+
+// The frame coordinate of window coordinate v at this scale; rounds towards minus
+// infinity, so a pointer just left of or above the window stays outside the frame.
+// Called by the pump for every position it packs into a message.
+constexpr int windowToFrame(int v, int scale) {
+  return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
+}
+
+// Magnifies a 320x240 frame (B, G, R, bottom row first) into 32-bit pixels 0xFFRRGGBB,
+// top row first: frame pixel (x, y) fills the N x N block at (xN, yN). Writes at most
+// width x height pixels, rows pitch bytes apart. Called by the window thread's draw;
+// the caller owns both buffers.
+void magnifyFrame(const uint8_t* frame, int scale, uint32_t* destination, int width, int height,
+                  size_t pitch);
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Gamepads as a second keyboard: SDL game controllers (with SDL's mapping database),
+// opened as they are plugged in, whose buttons and directions become the key messages the
+// keyboard gives. Window thread only; used by the SDL platform's pump.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+
+#include "platform/messages.h"
+
+namespace platform {
+
+// Starts SDL's game-controller subsystem; pads already plugged in arrive as device events.
+// Without it (no joystick support here) the game simply has no pads. Called by initVideo.
+void startGamepads();
+
+// Handles one SDL event if it is a pad's (plugging, buttons, sticks), appending the key
+// messages it gives to out; returns false for other events. Called by the pump.
+bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out);
+
+// Closes every open pad and forgets what they held. Called by destroyWindow before SDL_Quit.
+void stopGamepads();
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The magnified frame: the automatic factor, positions mapped back to the frame, and the
+// blit that shows every frame pixel as an N x N block with the rows turned top first.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/scale.h"
+
+namespace {
+
+using platform::frameHeight;
+using platform::frameWidth;
+
+TEST(AutoScale, OneStepPer1080LinesAndTheWindowFits) {
+  struct Case {
+    int width, height, scale;
+  } cases[] = {
+      {1024, 768, 1},  {1920, 1080, 1}, {2560, 1440, 1}, {2160, 2159, 1},
+      {3840, 2160, 2}, {5120, 2880, 2}, {7680, 4320, 4}, {1280, 4320, 4},
+      {1279, 4320, 3},  // 320 x 4 would not fit across
+      {639, 2160, 1},   {100, 100, 1},  {0, 0, 1},       {30000, 17280, 8},
+      {40000, 40000, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::autoScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+TEST(WindowToFrame, DividesAndRoundsDownOutsideTheWindowToo) {
+  struct Case {
+    int v, scale, frame;
+  } cases[] = {
+      {0, 1, 0},   {319, 1, 319}, {-1, 1, -1}, {0, 2, 0},    {1, 2, 0},   {2, 2, 1},
+      {639, 2, 319}, {640, 2, 320}, {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2}, {8, 3, 2},
+      {-1, 8, -1}, {-8, 8, -1},   {-9, 8, -2}, {2559, 8, 319},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::windowToFrame(c.v, c.scale), c.frame) << c.v << " / " << c.scale;
+}
+
+// A frame whose every pixel differs from its neighbours in each channel.
+std::vector<uint8_t> patternFrame() {
+  std::vector<uint8_t> frame(frameWidth * frameHeight * 3);
+  for (int row = 0; row < frameHeight; ++row)
+    for (int x = 0; x < frameWidth; ++x) {
+      uint8_t* p = &frame[(static_cast<size_t>(row) * frameWidth + x) * 3];
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(row);
+      p[2] = static_cast<uint8_t>(x * 7 + row * 3);
+    }
+  return frame;
+}
+
+// The window pixel frame pixel (x, windowLine) shows: B, G, R of frame row 239 - line.
+uint32_t expectedPixel(const std::vector<uint8_t>& frame, int x, int line) {
+  const uint8_t* p = &frame[(static_cast<size_t>(frameHeight - 1 - line) * frameWidth + x) * 3];
+  return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+TEST(MagnifyFrame, EveryBlockIsOneFramePixelWithRowsTopFirst) {
+  const std::vector<uint8_t> frame = patternFrame();
+  for (int scale : {1, 2, 3, 5, 8}) {
+    const int width = frameWidth * scale, height = frameHeight * scale;
+    const int stride = width + 7;  // padding at each row's end must stay untouched
+    std::vector<uint32_t> window(static_cast<size_t>(stride) * height, 0x12345678u);
+    platform::magnifyFrame(frame.data(), scale, window.data(), width, height,
+                           static_cast<size_t>(stride) * 4);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < stride; ++x) {
+        const uint32_t want =
+            x < width ? expectedPixel(frame, x / scale, y / scale) : 0x12345678u;
+        if (window[static_cast<size_t>(y) * stride + x] != want && ++wrong <= 3)
+          ADD_FAILURE() << "scale " << scale << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "scale " << scale;
+  }
+}
+
+TEST(MagnifyFrame, StopsAtTheEdgesOfASmallerDestination) {
+  const std::vector<uint8_t> frame = patternFrame();
+  // 3: the edges fall inside a block; the destination is smaller than the magnified frame.
+  const int scale = 3, width = 301, height = 200, stride = 320;
+  std::vector<uint32_t> window(static_cast<size_t>(stride) * (height + 1), 0u);
+  platform::magnifyFrame(frame.data(), scale, window.data(), width, height,
+                         static_cast<size_t>(stride) * 4);
+  for (int y = 0; y <= height; ++y)
+    for (int x = 0; x < stride; ++x) {
+      const bool inside = x < width && y < height;
+      const uint32_t want = inside ? expectedPixel(frame, x / scale, y / scale) : 0u;
+      ASSERT_EQ(window[static_cast<size_t>(y) * stride + x], want) << x << "," << y;
+    }
+}
+
+}  // namespace

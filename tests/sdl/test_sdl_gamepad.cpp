@@ -1,0 +1,243 @@
+// Gamepads through the real pump on SDL's dummy video driver, with SDL's virtual joystick
+// as the pad: every button and direction gives its key down and key up, the stick's dead
+// zone and hysteresis, sources sharing a key, and plugging in and pulling out mid-press.
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/window.h"
+
+namespace {
+
+using platform::Message;
+using platform::MessageId;
+namespace vk = platform::vk;
+
+// What the pump handed out, as comparable text: "down 37", "up 37", "char 13".
+std::vector<std::string> describe(const std::vector<Message>& messages) {
+  std::vector<std::string> out;
+  for (const Message& m : messages) {
+    const char* kind = m.id == MessageId::KeyDown ? "down "
+                       : m.id == MessageId::KeyUp ? "up "
+                       : m.id == MessageId::Char  ? "char "
+                                                  : "other ";
+    out.push_back(kind + std::to_string(m.wParam));
+  }
+  return out;
+}
+
+std::string down(int vk) { return "down " + std::to_string(vk); }
+std::string up(int vk) { return "up " + std::to_string(vk); }
+std::string typed(int ch) { return "char " + std::to_string(ch); }
+
+// For inputs made at once, whose events SDL orders as it likes.
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A standard pad: every game-controller button and axis, numbered as SDL numbers them.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "Quobex test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    joystick = SDL_JoystickOpen(index);
+    EXPECT_NE(joystick, nullptr) << SDL_GetError();
+  }
+  ~VirtualPad() { unplug(); }
+
+  void button(SDL_GameControllerButton b, bool pressed) {
+    SDL_JoystickSetVirtualButton(joystick, b, pressed ? 1 : 0);
+  }
+  void axis(SDL_GameControllerAxis a, int value) {
+    SDL_JoystickSetVirtualAxis(joystick, a, static_cast<Sint16>(value));
+  }
+  void unplug() {
+    if (joystick == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
+
+ private:
+  SDL_Joystick* joystick = nullptr;
+};
+
+class SdlGamepad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL hears pads only while one of its windows has the keyboard focus, which a window
+    // of the dummy driver never gets.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    std::string error;
+    ASSERT_TRUE(platform::initVideo(error)) << error;
+    ASSERT_TRUE(platform::createWindow(0, 0, 320, 240, error)) << error;
+    platform::showWindow();
+  }
+  void TearDown() override { platform::destroyWindow(); }
+
+  // Hands out what the pump makes of everything up to now.
+  static std::vector<std::string> pump() {
+    std::vector<Message> messages;
+    Message m;
+    while (platform::pollMessage(m)) messages.push_back(m);
+    return describe(messages);
+  }
+};
+
+TEST_F(SdlGamepad, EveryButtonGivesItsKeyDownAndUp) {
+  VirtualPad pad;
+  pump();
+  struct Case {
+    SDL_GameControllerButton button;
+    std::vector<std::string> press, release;
+  } cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {down(vk::Left)}, {up(vk::Left)}},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {down(vk::Right)}, {up(vk::Right)}},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, {down(vk::Up)}, {up(vk::Up)}},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {down(vk::Down)}, {up(vk::Down)}},
+      {SDL_CONTROLLER_BUTTON_A, {down(vk::Return), typed(13)}, {up(vk::Return)}},
+      {SDL_CONTROLLER_BUTTON_B, {down(vk::Escape), typed(27)}, {up(vk::Escape)}},
+      {SDL_CONTROLLER_BUTTON_BACK, {down(vk::Escape), typed(27)}, {up(vk::Escape)}},
+      {SDL_CONTROLLER_BUTTON_X, {down(vk::Up)}, {up(vk::Up)}},
+      {SDL_CONTROLLER_BUTTON_Y, {down(vk::Up)}, {up(vk::Up)}},
+      {SDL_CONTROLLER_BUTTON_START, {down(vk::P)}, {up(vk::P)}},
+      {SDL_CONTROLLER_BUTTON_GUIDE, {}, {}},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {}, {}},
+      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, {}, {}},
+  };
+  for (const Case& c : cases) {
+    pad.button(c.button, true);
+    EXPECT_EQ(pump(), c.press) << SDL_GameControllerGetStringForButton(c.button);
+    pad.button(c.button, false);
+    EXPECT_EQ(pump(), c.release) << SDL_GameControllerGetStringForButton(c.button);
+  }
+}
+
+TEST_F(SdlGamepad, TheLeftStickSteersAndTheOthersDoNot) {
+  VirtualPad pad;
+  pump();
+  struct Case {
+    SDL_GameControllerAxis axis;
+    int value;
+    std::vector<std::string> push;  // pushed to value; letting go gives the matching ups
+  } cases[] = {
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, {down(vk::Left)}},
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, {down(vk::Right)}},
+      {SDL_CONTROLLER_AXIS_LEFTY, -32768, {down(vk::Up)}},
+      {SDL_CONTROLLER_AXIS_LEFTY, 32767, {down(vk::Down)}},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}},
+      {SDL_CONTROLLER_AXIS_RIGHTY, -32768, {}},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}},
+  };
+  for (const Case& c : cases) {
+    pad.axis(c.axis, c.value);
+    EXPECT_EQ(pump(), c.push) << SDL_GameControllerGetStringForAxis(c.axis) << " " << c.value;
+    pad.axis(c.axis, 0);
+    std::vector<std::string> release;
+    for (const std::string& d : c.push) release.push_back("up" + d.substr(4));
+    EXPECT_EQ(pump(), release) << SDL_GameControllerGetStringForAxis(c.axis);
+  }
+}
+
+TEST_F(SdlGamepad, StickDeadZoneWithHysteresis) {
+  VirtualPad pad;
+  pump();
+  // One stick, moved step by step along its x axis: taken beyond a third of the range,
+  // let go only below a quarter.
+  struct Step {
+    int value;
+    std::vector<std::string> messages;
+  } steps[] = {
+      {3000, {}},
+      {10922, {}},  // a third of the range: still resting
+      {10923, {down(vk::Right)}},
+      {9000, {}},   // between a quarter and a third: stays held
+      {8191, {}},   // a quarter: still held
+      {10923, {}},
+      {8190, {up(vk::Right)}},
+      {10000, {}},  // back up, but not beyond a third: nothing
+      {-10922, {}},
+      {-10923, {down(vk::Left)}},
+      {-8191, {}},
+      {-8190, {up(vk::Left)}},
+      {-32768, {down(vk::Left)}},
+      {32767, {up(vk::Left), down(vk::Right)}},  // swung across in one step
+      {0, {up(vk::Right)}},
+  };
+  for (const Step& s : steps) {
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, s.value);
+    EXPECT_EQ(pump(), s.messages) << "x " << s.value;
+  }
+}
+
+TEST_F(SdlGamepad, SourcesOfOneKeyGiveOnePressAndOneRelease) {
+  VirtualPad pad;
+  pump();
+  pad.button(SDL_CONTROLLER_BUTTON_X, true);
+  pad.button(SDL_CONTROLLER_BUTTON_Y, true);
+  EXPECT_EQ(pump(), std::vector<std::string>{down(vk::Up)});
+  pad.button(SDL_CONTROLLER_BUTTON_X, false);
+  EXPECT_EQ(pump(), std::vector<std::string>{}) << "Y still holds Up";
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  pad.button(SDL_CONTROLLER_BUTTON_Y, false);
+  EXPECT_EQ(pump(), std::vector<std::string>{}) << "the stick still holds Up";
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_EQ(pump(), (std::vector<std::string>{down(vk::Left), up(vk::Up)}));
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  EXPECT_EQ(pump(), std::vector<std::string>{});
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  EXPECT_EQ(pump(), std::vector<std::string>{up(vk::Left)});
+}
+
+TEST_F(SdlGamepad, PullingOutMidPressReleasesAndAnotherPadTakesOver) {
+  {
+    VirtualPad pad;
+    pump();
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    EXPECT_EQ(sorted(pump()), sorted({down(vk::Right), down(vk::Down), down(vk::Return),
+                                      typed(13)}));
+    pad.unplug();
+    EXPECT_EQ(sorted(pump()), sorted({up(vk::Right), up(vk::Down), up(vk::Return)}));
+  }
+  // Two pads at once, plugged in while the game runs: each is heard; pulling one out
+  // lets go only of what no other pad still holds.
+  VirtualPad first;
+  VirtualPad second;
+  pump();
+  first.button(SDL_CONTROLLER_BUTTON_START, true);
+  second.button(SDL_CONTROLLER_BUTTON_START, true);
+  second.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  EXPECT_EQ(sorted(pump()), sorted({down(vk::Right), down(vk::P)}));
+  second.unplug();
+  EXPECT_EQ(pump(), std::vector<std::string>{up(vk::Right)});
+  first.button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_EQ(pump(), std::vector<std::string>{up(vk::P)});
+}
+
+}  // namespace
