@@ -169,3 +169,17 @@ e2e_coloured_pixels() {
   convert "$1" -depth 8 rgb:- | od -An -v -tu1 -w3 |
     awk '{ if ($1 != $2 || $2 != $3) c++ } END { print c + 0 }'
 }
+
+# Drops pieces in a running game until "Game Over" shows; fails the test when it does not.
+e2e_drop_until_game_over() {
+  local i
+  for i in $(seq 150); do
+    xdotool key Down
+    sleep 0.25
+    if ((i % 4 == 0)); then
+      e2e_screenshot "$E2E_DIR/drop.png"
+      e2e_lit_text "$E2E_DIR/drop.png" 110 108 "Game Over" && return 0
+    fi
+  done
+  fail "no \"Game Over\" after dropping pieces"
+}

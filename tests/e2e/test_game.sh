@@ -21,19 +21,7 @@ e2e_screenshot "$E2E_DIR/game.png"
 well_brighter_than_panels "$E2E_DIR/game.png" || fail "no game screen after Return"
 pass "Return starts a game; the well is brighter than the side panels"
 
-over=no
-for i in $(seq 150); do
-  xdotool key Down
-  sleep 0.25
-  if ((i % 4 == 0)); then
-    e2e_screenshot "$E2E_DIR/drop.png"
-    if e2e_lit_text "$E2E_DIR/drop.png" 110 108 "Game Over"; then
-      over=yes
-      break
-    fi
-  fi
-done
-[ "$over" = yes ] || fail "no \"Game Over\" after dropping pieces"
+e2e_drop_until_game_over
 pass "dropping pieces ends the game with \"Game Over\""
 
 e2e_keys Return

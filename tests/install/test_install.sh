@@ -121,19 +121,7 @@ unset XDG_DATA_HOME
 play_to_game_over_and_save() {
   e2e_keys Return
   sleep 0.5
-  local i over=no
-  for i in $(seq 150); do
-    xdotool key Down
-    sleep 0.25
-    if ((i % 4 == 0)); then
-      e2e_screenshot "$E2E_DIR/drop.png"
-      if e2e_lit_text "$E2E_DIR/drop.png" 110 108 "Game Over"; then
-        over=yes
-        break
-      fi
-    fi
-  done
-  [ "$over" = yes ] || fail "no \"Game Over\" after dropping pieces"
+  e2e_drop_until_game_over
   e2e_keys Return
   sleep 0.4
   xdotool type --delay 120 "$1"
