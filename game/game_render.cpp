@@ -92,16 +92,8 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
   if (!clearing) stamp(current, drawBoard);
 
   background.paint(pixels, backdrop.get());
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      if (x >= panelWidth && x <= wellRight) continue;
-      uint8_t* pixel = row + x * 3;
-      pixel[0] >>= 1;
-      pixel[1] >>= 1;
-      pixel[2] >>= 1;
-    }
-  }
+  darkenRect(panelWidth, height, 0, 0, pixels, width, height);
+  darkenRect(width - wellRight - 1, height, wellRight + 1, 0, pixels, width, height);
   blendImage(windowButtons, buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
 
   fontMedium.drawText("SCORE", 235, 140, pixels, width, height, 3, blendAddHalf);

@@ -74,6 +74,22 @@ TEST(GreyFrame, KeepsGreyAndWhiteAndWeighsTheChannels) {
   EXPECT_EQ(again, frame) << "a grey frame greyed again stays unchanged";
 }
 
+TEST(GreyFrame, EveryPixelOfAFrameOfNoiseGetsItsGrey) {
+  std::vector<uint8_t> frame(frameBytes);
+  uint32_t state = 12345;
+  for (uint8_t& byte : frame) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  const std::vector<uint8_t> colour = frame;
+  greyFrame(frame.data());
+  for (size_t i = 0; i < frame.size(); i += 3) {
+    const unsigned b = colour[i], g = colour[i + 1], r = colour[i + 2];
+    const unsigned grey = (78 * r + 150 * g + 28 * b) >> 8;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(frame[i + k], grey) << "pixel " << i / 3;
+  }
+}
+
 class StartUpTest : public InTempDirectory {
  protected:
   void SetUp() override {
