@@ -1,5 +1,6 @@
 #include "app/frame_loop.h"
 
+#include <cstring>
 #include <memory>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -104,11 +105,15 @@ int backgroundSteps(int32_t& carry, int32_t elapsedMs) {
 }
 
 FrameLoop::FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox)
-    : world(world), frame(frame), mailbox(mailbox) {}
+    : world(world),
+      frame(frame),
+      mailbox(mailbox),
+      shownFrame(std::make_unique_for_overwrite<uint8_t[]>(frameBytes)) {}
 
 void FrameLoop::begin() {
   stepCarryMs = 0;
   lastTick = platform::tickCount();
+  drawn = false;
 }
 
 bool FrameLoop::updateScreen() {
@@ -157,6 +162,45 @@ bool FrameLoop::updateScreen() {
   return false;
 }
 
+bool FrameLoop::frameIsCurrent(bool windowIsActive) const {
+  // A grey frame is no longer the colour drawing an active window shows.
+  if (!drawn || drawnScreen != active || drawnMap != mapVersion || (frameGrey && windowIsActive)) {
+    return false;
+  }
+  switch (active) {
+    case ScreenId::Menu:
+      return world.menu->look() == drawnMenu;
+    case ScreenId::Game:
+      return world.game->look() == drawnGame;
+    case ScreenId::Scores:
+      return world.scores->look() == drawnScores;
+  }
+  return false;
+}
+
+void FrameLoop::render() {
+  switch (active) {
+    case ScreenId::Menu:
+      world.menu->render(frame, *world.ripples, *world.fontLarge, *world.fontSmall);
+      drawnMenu = world.menu->look();
+      break;
+    case ScreenId::Game:
+      world.game->render(frame, *world.ripples, *world.fontLarge, *world.fontMedium,
+                         world.maskFrames);
+      drawnGame = world.game->look();
+      break;
+    case ScreenId::Scores:
+      world.scores->render(frame, *world.ripples, *world.fontLarge);
+      drawnScores = world.scores->look();
+      break;
+  }
+  drawn = true;
+  drawnScreen = active;
+  drawnMap = mapVersion;
+  frameGrey = false;
+  frameChanged = true;
+}
+
 bool FrameLoop::runFrame() {
   const bool minimised = platform::windowMinimised();
   const bool windowIsActive = platform::windowActive();
@@ -165,29 +209,30 @@ bool FrameLoop::runFrame() {
   elapsedMs = static_cast<int32_t>(now - lastTick);  // wraps with the tick counter
   lastTick = now;
 
-  for (int steps = backgroundSteps(stepCarryMs, elapsedMs); steps > 0; --steps) {
-    world.ripples->step();
-  }
-  if (!minimised) world.ripples->buildMap();
-
-  if (updateScreen() && !minimised) {
-    switch (active) {
-      case ScreenId::Menu:
-        world.menu->render(frame, *world.ripples, *world.fontLarge, *world.fontSmall);
-        break;
-      case ScreenId::Game:
-        world.game->render(frame, *world.ripples, *world.fontLarge, *world.fontMedium,
-                           world.maskFrames);
-        break;
-      case ScreenId::Scores:
-        world.scores->render(frame, *world.ripples, *world.fontLarge);
-        break;
-    }
+  const int steps = backgroundSteps(stepCarryMs, elapsedMs);
+  for (int step = 0; step < steps; ++step) world.ripples->step();
+  if (steps > 0) mapStale = true;
+  if (!minimised && mapStale) {
+    world.ripples->buildMap();
+    mapStale = false;
+    ++mapVersion;
   }
 
-  if (!windowIsActive) greyFrame(frame);
+  if (updateScreen() && !minimised && !frameIsCurrent(windowIsActive)) render();
+
+  // Grey is its own grey, so a frame greyed once stays as it is.
+  if (!windowIsActive && !frameGrey) {
+    greyFrame(frame);
+    frameGrey = true;
+    frameChanged = true;
+  }
   if (!minimised) {
-    platform::present(frame);
+    if (frameChanged && (!shownValid || std::memcmp(frame, shownFrame.get(), frameBytes) != 0)) {
+      platform::present(frame);
+      std::memcpy(shownFrame.get(), frame, frameBytes);
+      shownValid = true;
+    }
+    frameChanged = false;
     platform::sleepMs(windowIsActive ? 10 : 20);
   } else {
     platform::sleepMs(50);

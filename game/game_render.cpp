@@ -156,3 +156,11 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
     }
   }
 }
+
+GameState::Look GameState::look() const {
+  Look look{paused, gameOver, clearing, pauseSelection, level, clearFrame, fullRowCount,
+            {fullRows[0], fullRows[1], fullRows[2], fullRows[3]}, score, record, current,
+            next, {}};
+  std::memcpy(look.board, board, sizeof board);
+  return look;
+}
