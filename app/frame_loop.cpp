@@ -69,14 +69,20 @@ __attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels)
                        _mm_shuffle_epi8(in[1], shuffle(greyShuffles.gather[c][1]))),
           _mm_shuffle_epi8(in[2], shuffle(greyShuffles.gather[c][2])));
     }
-    const auto weigh = [&](__m128i (*unpack)(__m128i, __m128i)) {
-      const __m128i sum = _mm_add_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(unpack(channel[0], zero), weightB),
-                        _mm_mullo_epi16(unpack(channel[1], zero), weightG)),
-          _mm_mullo_epi16(unpack(channel[2], zero), weightR));
-      return _mm_srli_epi16(sum, 8);
-    };
-    const __m128i grey = _mm_packus_epi16(weigh(_mm_unpacklo_epi8), weigh(_mm_unpackhi_epi8));
+    // Pixels 0..7 and 8..15 in 16-bit lanes.
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+      __m128i wide[3];
+      for (int c = 0; c < 3; ++c) {
+        wide[c] = h == 0 ? _mm_unpacklo_epi8(channel[c], zero)
+                         : _mm_unpackhi_epi8(channel[c], zero);
+      }
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(wide[0], weightB),
+                                                      _mm_mullo_epi16(wide[1], weightG)),
+                                        _mm_mullo_epi16(wide[2], weightR));
+      half[h] = _mm_srli_epi16(sum, 8);
+    }
+    const __m128i grey = _mm_packus_epi16(half[0], half[1]);
     for (int v = 0; v < 3; ++v) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * v),
                        _mm_shuffle_epi8(grey, shuffle(greyShuffles.spread[v])));

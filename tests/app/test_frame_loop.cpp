@@ -590,7 +590,9 @@ TEST_F(FrameSkipTest, AnyInputAndWindowStateShowsWhatDrawingTheScreenWouldShow) 
       headless::setMinimised(!platform::windowMinimised());
     }
     runFrame(static_cast<int32_t>(random() % 25), random() % 3 == 0);
-    if (std::find(seen.begin(), seen.end(), loop->active) == seen.end()) seen.push_back(loop->active);
+    if (std::find(seen.begin(), seen.end(), loop->active) == seen.end()) {
+      seen.push_back(loop->active);
+    }
   }
   EXPECT_EQ(seen.size(), 3u) << "the run went through every screen";
 }
