@@ -1,5 +1,6 @@
 #include "app/frame_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -91,6 +92,21 @@ __attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels)
   return p;
 }
 #endif
+
+// Copies frame over shown when they differ and says whether they did. The copy starts at
+// the first block that differs, so a changed frame costs about one copy, not a comparison
+// and a copy.
+bool copyIfChanged(uint8_t* shown, const uint8_t* frame) {
+  constexpr size_t block = 4096;
+  for (size_t at = 0; at < frameBytes; at += block) {
+    const size_t length = std::min(block, frameBytes - at);
+    if (std::memcmp(shown + at, frame + at, length) != 0) {
+      std::memcpy(shown + at, frame + at, frameBytes - at);
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -233,9 +249,8 @@ bool FrameLoop::runFrame() {
     frameChanged = true;
   }
   if (!minimised) {
-    if (frameChanged && (!shownValid || std::memcmp(frame, shownFrame.get(), frameBytes) != 0)) {
+    if (frameChanged && (copyIfChanged(shownFrame.get(), frame) || !shownValid)) {
       platform::present(frame);
-      std::memcpy(shownFrame.get(), frame, frameBytes);
       shownValid = true;
     }
     frameChanged = false;

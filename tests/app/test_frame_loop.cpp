@@ -528,6 +528,27 @@ TEST_F(FrameSkipTest, TheFallingPieceIsShownTheFrameItMoves) {
   EXPECT_EQ(moves, 5);
 }
 
+TEST_F(FrameSkipTest, APieceThatLocksWhereItWasDrawnIsNotHandedOverAgain) {
+  key(platform::vk::Return);
+  runFrame(10, false);
+  ASSERT_EQ(loop->active, ScreenId::Game);
+  // An upright bar standing on the floor: the next row of gravity locks it, completing
+  // no row, so the picture stays as it was although the game's state changed.
+  GameState& game = *world.game;
+  std::memcpy(game.current.cells, game.pieceShapes[0], sizeof game.current.cells);
+  game.current.kind = 0;
+  game.current.rotation = 0;
+  game.current.y = 0;
+  expectFrame("the bar on the floor", 10, false, true);
+  bool locked = false;
+  for (int i = 0; i < 30 && !locked; ++i) {
+    const bool handedOver = runFrame(20, false);
+    locked = game.clearing;
+    EXPECT_FALSE(handedOver) << "frame " << i << (locked ? ", the lock" : "");
+  }
+  EXPECT_TRUE(locked);
+}
+
 TEST_F(FrameSkipTest, EveryFlashOfAClearedRowIsShown) {
   key(platform::vk::Return);
   runFrame(10, false);
