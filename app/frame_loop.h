@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/startup.h"
 #include "screen/input_mailbox.h"
@@ -21,7 +22,11 @@ class FrameLoop {
   // Starts the clock: the first frame's elapsed time counts from here.
   void begin();
   // Runs one frame (timing, background, update, render, grey, present, sleep) and
-  // returns true when the quit flag was seen at its end.
+  // returns true when the quit flag was seen at its end. Work that cannot change the
+  // picture is left out: the map is built only after the drops moved, a screen is drawn
+  // only when its look, the water or the window's activity changed since the frame was
+  // last drawn, the frame is greyed only once and handed to the window only when it
+  // differs from the frame last handed over.
   bool runFrame();
 
   ScreenId active = ScreenId::Menu;
@@ -33,10 +38,34 @@ class FrameLoop {
   // Updates the active screen and performs a change of screen; true when the frame
   // is to be rendered.
   bool updateScreen();
+  // True when the frame holds what rendering the active screen now would draw, before
+  // the grey of an inactive window (which runFrame applies to it as to a new drawing).
+  bool frameIsCurrent(bool windowIsActive) const;
+  // Renders the active screen into the frame and notes what it was drawn from.
+  void render();
 
   World& world;
   uint8_t* frame;
   InputMailbox& mailbox;
+
+  // The map follows from the drops alone; mapVersion counts the maps built.
+  bool mapStale = true;
+  uint32_t mapVersion = 0;
+  // What the frame was last drawn from: the screen, the map and the screen's look.
+  bool drawn = false;
+  ScreenId drawnScreen = ScreenId::Menu;
+  uint32_t drawnMap = 0;
+  MainMenu::Look drawnMenu{};
+  GameState::Look drawnGame{};
+  HighScoreTable::Look drawnScores{};
+  // The frame was greyed since it was drawn; it was drawn or greyed since it was last
+  // handed over.
+  bool frameGrey = false;
+  bool frameChanged = false;
+  // A copy of the frame last handed over (a new look can still give the same picture:
+  // a piece that locks without completing a row stays where it was drawn).
+  std::unique_ptr<uint8_t[]> shownFrame;
+  bool shownValid = false;
 };
 
 // The game thread's body: seeds the generator, makes the frame buffer, starts up, runs

@@ -1,5 +1,6 @@
 // The game thread's own work per frame: the grey conversion, and whole frames of the menu
-// and of a game (ripple step and map, update, render, grey), plus start-up.
+// and of a game (ripple step and map, update, render, grey, hand-over to the headless
+// platform, which copies the frame as the real one does), plus start-up.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ void BM_MenuFrame(benchmark::State& state) {
     world.menu->update(mailbox);
     world.menu->render(frame.data(), *world.ripples, *world.fontLarge, *world.fontSmall);
     greyFrame(frame.data());
+    platform::present(frame.data());
     benchmark::ClobberMemory();
   }
   shutDown(world);
@@ -82,6 +84,7 @@ void BM_GameFrame(benchmark::State& state) {
     world.game->render(frame.data(), *world.ripples, *world.fontLarge, *world.fontMedium,
                        world.maskFrames);
     greyFrame(frame.data());
+    platform::present(frame.data());
     benchmark::ClobberMemory();
     if (world.game->gameOver) world.game->newGame(5, 0);
   }

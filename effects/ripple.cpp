@@ -51,13 +51,15 @@ int foldInto(int position, int extent) {
 }
 
 // Adds count stamp heights into count field cells, wrapping in 16 bits.
-void addRow(uint16_t* cells, const uint16_t* values, int count) {
+void addRow(uint16_t* cells, const uint8_t* values, int count) {
   int c = 0;
 #if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
   for (; c + 8 <= count; c += 8) {
+    const __m128i widened =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + c)), zero);
     const __m128i sum =
-        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c)),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + c)));
+        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c)), widened);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + c), sum);
   }
 #endif
@@ -82,7 +84,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
       map_(std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(width) *
                                                      static_cast<size_t>(height))),
       stampSide_(2 * ringSize_ - 1),
-      stamps_(std::make_unique<uint16_t[]>(static_cast<size_t>(frameCount) * stampSide_ *
+      stamps_(std::make_unique<uint8_t[]>(static_cast<size_t>(frameCount) * stampSide_ *
                                            stampSide_)),
       stampReach_(std::make_unique<int32_t[]>(static_cast<size_t>(frameCount))),
       foldedColumns_(std::make_unique<int32_t[]>(static_cast<size_t>(stampSide_))) {
@@ -100,7 +102,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
   const int side = stampSide_;
   for (int f = 0; f < frameCount_; ++f) {
     const uint8_t* quarter = ringFrames_.get() + static_cast<size_t>(f) * size * size;
-    uint16_t* stamp = stamps_.get() + static_cast<size_t>(f) * side * side;
+    uint8_t* stamp = stamps_.get() + static_cast<size_t>(f) * side * side;
     int reach = -1;
     for (int j = 1 - size; j < size; ++j) {
       for (int i = 1 - size; i < size; ++i) {
@@ -140,11 +142,11 @@ void RippleBackground::stampDrop(const Drop& drop) {
   for (int k = runEnd; k < span; ++k) folded[k] = foldInto(left + k, fieldWidth_);
 
   const int centre = ringSize_ - 1;
-  const uint16_t* stampRows = stamps_.get() +
+  const uint8_t* stampRows = stamps_.get() +
                               static_cast<size_t>(drop.age) * stampSide_ * stampSide_ +
                               (centre - reach) * stampSide_ + (centre - reach);
   for (int k = 0; k < span; ++k) {
-    const uint16_t* source = stampRows + k * stampSide_;
+    const uint8_t* source = stampRows + k * stampSide_;
     uint16_t* row =
         heights_.get() + static_cast<size_t>(foldInto(bottom + k, fieldHeight_)) * fieldWidth_;
     addRow(row + (left + runBegin), source + runBegin, runEnd - runBegin);

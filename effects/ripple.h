@@ -68,9 +68,10 @@ class RippleBackground {
 
   // Derived at construction so that buildMap only adds whole rows: every ring frame
   // mirrored into a full square of side 2 * ringSize - 1 (stampSide_), and for each
-  // frame the largest offset that carries a non-zero byte (-1 for an empty frame).
+  // frame the largest offset that carries a non-zero byte (-1 for an empty frame). The
+  // stamps keep the rings' bytes and are widened as they are added.
   int stampSide_;
-  std::unique_ptr<uint16_t[]> stamps_;
+  std::unique_ptr<uint8_t[]> stamps_;
   std::unique_ptr<int32_t[]> stampReach_;
   // Scratch for stampDrop: the folded field column of each stamp column.
   std::unique_ptr<int32_t[]> foldedColumns_;

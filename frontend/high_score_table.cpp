@@ -163,3 +163,14 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
 }
 
 void HighScoreTable::save(const char* path) { writeScoreFile(entries, path); }
+
+HighScoreTable::Look HighScoreTable::look() const {
+  Look look{};
+  look.shownLevel = shownLevel;
+  for (int p = 0; p < places; ++p) {
+    const HighScoreEntry& shown = entries[places * (clampLevel(shownLevel) - 1) + p];
+    std::memcpy(look.names[p], shown.name, scoreNameBytes);
+    look.scores[p] = shown.score;
+  }
+  return look;
+}

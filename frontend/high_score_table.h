@@ -50,6 +50,16 @@ class HighScoreTable {
   // Writes the 50 entries to path (update saves to "hiscores" when a name is entered).
   void save(const char* path);
 
+  // Everything render draws from besides the water and the background (the blinking
+  // cursor is part of the name): the frame loop draws a frame only when it changed.
+  struct Look {
+    int32_t shownLevel;
+    uint8_t names[5][scoreNameBytes];
+    uint32_t scores[5];
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+
   // The screen's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
   std::unique_ptr<uint8_t[]> background;
   int32_t width = platform::frameWidth;

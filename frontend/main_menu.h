@@ -108,6 +108,17 @@ class MainMenu {
   // Switches the window's cursor to the hand or back to the arrow and remembers which.
   void setHandCursor(bool hand);
 
+  // Everything render draws from besides the water and the pictures fixed at start-up:
+  // two frames with equal looks over the same water are the same picture, so the frame
+  // loop draws and hands over a frame only when the look or the water changed. Whatever
+  // render comes to depend on belongs here too.
+  struct Look {
+    int32_t selectedItem, arrowLit, level;
+    bool handCursor;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {selectedItem, arrowLit, level, handCursor}; }
+
   // The menu's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
   std::unique_ptr<uint8_t[]> background;
   int32_t width = platform::frameWidth;

@@ -27,6 +27,7 @@ struct Piece {
   int32_t hue;
   int32_t kind;
   int32_t rotation;
+  bool operator==(const Piece&) const = default;
 };
 
 // The 4x4 mask of one shape in one rotation, laid out as Piece::cells.
@@ -91,6 +92,20 @@ class GameState {
   // Paints the whole 320x240 B,G,R frame, background first. Writes only drawBoard.
   void render(uint8_t* pixels, RippleBackground& background, const Font& fontLarge,
               const Font& fontMedium, const Image maskFrames[8]);
+
+  // Everything render draws from besides the water and the pictures made at start-up:
+  // the frame loop draws and hands over a frame only when this or the water changed, so
+  // whatever render comes to depend on belongs here too.
+  struct Look {
+    bool paused, gameOver, clearing;
+    int32_t pauseSelection, level, clearFrame, fullRowCount;
+    int32_t fullRows[4];
+    uint32_t score, record;
+    Piece current, next;
+    int32_t board[boardCells];
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
 
   // Board and piece operations; each works on the piece and board it is given.
   // True when every occupied cell of the mask at (x, y) is in columns 0..9, not below

@@ -1,6 +1,7 @@
 // Compositing into raw pixel buffers: blend operations, masks, tiling, shade tables, icons.
 #include "imaging/compositing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -51,30 +52,66 @@ constexpr uint8_t windowButtonsShape[220] = {
 // Folds 0..10 onto the six columns of arrowShape: 0,1,2,3,4,5,5,4,3,2,1.
 unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }
 
-// The shared walk of blendImage and blendImageOnce; coverage may be null.
-void blendMask(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
-               int channels, BlendOp op, uint8_t* coverage) {
-  const uint8_t* samples = mask.samples();
-  if (samples == nullptr || mask.channels() == 0) return;
-  const long long maskWidth = mask.width();
-  const long long maskHeight = mask.height();
-  for (long long sx = 0; sx < maskWidth; ++sx) {
-    const long long dx = x + sx;
-    if (dx < 0 || dx >= width) continue;
-    for (long long sy = 0; sy < maskHeight; ++sy) {
-      const long long dy = y + sy;
-      if (dy < 0 || dy >= height) continue;
-      const unsigned m = samples[sy * maskWidth + sx];
-      const size_t pixel = static_cast<size_t>(dy * width + dx);
-      if (coverage != nullptr) {
-        if (coverage[pixel] != 0 || m == 0) continue;
-        coverage[pixel] = 1;
+// The three blend operations as inline functions of the walk below; each is the same
+// arithmetic as its namesake. All three leave a sample alone where the mask is 0.
+struct AddOp {
+  static constexpr bool zeroKeeps = true;
+  unsigned operator()(unsigned m, unsigned d) const {
+    const unsigned sum = m + d;
+    return sum > 255 ? 255 : sum;
+  }
+};
+struct ScreenOp {
+  static constexpr bool zeroKeeps = true;
+  unsigned operator()(unsigned m, unsigned d) const { return m + d * (255 - m) / 255; }
+};
+struct AddHalfOp {
+  static constexpr bool zeroKeeps = true;
+  unsigned operator()(unsigned m, unsigned d) const {
+    const unsigned sum = d + m / 2;
+    return sum > 255 ? 255 : sum;
+  }
+};
+// Any other operation, called through its pointer for every sample.
+struct AnyOp {
+  static constexpr bool zeroKeeps = false;
+  BlendOp op;
+  unsigned operator()(unsigned m, unsigned d) const { return op(m, d); }
+};
+
+// Blends the clipped block row by row, so both the samples and the destination are read
+// in memory order; a sample of 0 is skipped when the operation keeps the destination.
+template <typename Op, int fixedChannels>
+void blendRows(const uint8_t* samples, long long stride, long long columns, long long rows,
+               uint8_t* destination, int width, int variableChannels, Op op,
+               uint8_t* coverage) {
+  const int channels = fixedChannels > 0 ? fixedChannels : variableChannels;
+  for (long long sy = 0; sy < rows; ++sy) {
+    const uint8_t* source = samples + sy * stride;
+    uint8_t* row = destination + sy * width * channels;
+    uint8_t* covered = coverage != nullptr ? coverage + sy * width : nullptr;
+    for (long long sx = 0; sx < columns; ++sx) {
+      const unsigned m = source[sx];
+      if (covered != nullptr) {
+        if (covered[sx] != 0 || m == 0) continue;
+        covered[sx] = 1;
+      } else if (Op::zeroKeeps && m == 0) {
+        continue;
       }
-      uint8_t* destination = pixels + pixel * channels;
-      for (int k = 0; k < channels; ++k) {
-        destination[k] = static_cast<uint8_t>(op(m, destination[k]));
-      }
+      uint8_t* pixel = row + sx * channels;
+      for (int k = 0; k < channels; ++k) pixel[k] = static_cast<uint8_t>(op(m, pixel[k]));
     }
+  }
+}
+
+// The walk for an operation, with the common three channels known to the compiler.
+template <typename Op>
+void blendRowsWith(const uint8_t* samples, long long stride, long long columns, long long rows,
+                   uint8_t* destination, int width, int channels, Op op, uint8_t* coverage) {
+  if (channels == 3) {
+    blendRows<Op, 3>(samples, stride, columns, rows, destination, width, 3, op, coverage);
+  } else {
+    blendRows<Op, 0>(samples, stride, columns, rows, destination, width, channels, op, coverage);
   }
 }
 
@@ -109,14 +146,47 @@ unsigned blendAddHalf(unsigned m, unsigned d) {
   return sum > 255 ? 255 : sum;
 }
 
+void blendSamples(const uint8_t* samples, long long stride, long long blockWidth,
+                  long long blockHeight, long long x, long long y, uint8_t* pixels, int width,
+                  int height, int channels, BlendOp op, uint8_t* coverage) {
+  if (samples == nullptr || channels <= 0) return;
+  // The part of the block that lands inside the buffer.
+  const long long firstColumn = std::max(0LL, -x);
+  const long long endColumn = std::min(blockWidth, static_cast<long long>(width) - x);
+  const long long firstRow = std::max(0LL, -y);
+  const long long endRow = std::min(blockHeight, static_cast<long long>(height) - y);
+  if (firstColumn >= endColumn || firstRow >= endRow) return;
+  const long long columns = endColumn - firstColumn;
+  const long long rows = endRow - firstRow;
+  const uint8_t* source = samples + firstRow * stride + firstColumn;
+  const long long pixel = (y + firstRow) * width + (x + firstColumn);
+  uint8_t* destination = pixels + pixel * channels;
+  uint8_t* covered = coverage != nullptr ? coverage + pixel : nullptr;
+  // The operation is chosen once per block rather than called through its pointer per sample.
+  if (op == blendScreen) {
+    blendRowsWith(source, stride, columns, rows, destination, width, channels, ScreenOp{}, covered);
+  } else if (op == blendAddHalf) {
+    blendRowsWith(source, stride, columns, rows, destination, width, channels, AddHalfOp{},
+                  covered);
+  } else if (op == blendAdd) {
+    blendRowsWith(source, stride, columns, rows, destination, width, channels, AddOp{}, covered);
+  } else {
+    blendRowsWith(source, stride, columns, rows, destination, width, channels, AnyOp{op}, covered);
+  }
+}
+
 void blendImage(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
                 int channels, BlendOp op) {
-  blendMask(mask, x, y, pixels, width, height, channels, op, nullptr);
+  if (mask.channels() == 0) return;
+  blendSamples(mask.samples(), mask.width(), mask.width(), mask.height(), x, y, pixels, width,
+               height, channels, op, nullptr);
 }
 
 void blendImageOnce(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
                     int channels, BlendOp op, uint8_t* coverage) {
-  blendMask(mask, x, y, pixels, width, height, channels, op, coverage);
+  if (mask.channels() == 0) return;
+  blendSamples(mask.samples(), mask.width(), mask.width(), mask.height(), x, y, pixels, width,
+               height, channels, op, coverage);
 }
 
 void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& texture) {
@@ -184,16 +254,17 @@ Image makeWindowButtonsIcon() { return Image(22, 10, 1, windowButtonsShape); }
 
 void darkenRect(int rectWidth, int rectHeight, int x, int y, uint8_t* pixels, int width,
                 int height) {
-  for (long long j = 0; j < rectHeight; ++j) {
-    const long long dy = y + j;
-    if (dy < 0 || dy >= height) continue;
-    for (long long i = 0; i < rectWidth; ++i) {
-      const long long dx = x + i;
-      if (dx < 0 || dx >= width) continue;
-      uint8_t* pixel = pixels + (dy * width + dx) * 3;
-      pixel[0] >>= 1;
-      pixel[1] >>= 1;
-      pixel[2] >>= 1;
-    }
+  // Clipped once, then each row is one run of bytes the compiler halves in vector registers.
+  const long long left = std::max(0LL, static_cast<long long>(x));
+  const long long right =
+      std::min(static_cast<long long>(width), static_cast<long long>(x) + rectWidth);
+  const long long bottom = std::max(0LL, static_cast<long long>(y));
+  const long long top =
+      std::min(static_cast<long long>(height), static_cast<long long>(y) + rectHeight);
+  if (left >= right || bottom >= top) return;
+  const size_t runBytes = static_cast<size_t>(right - left) * 3;
+  for (long long row = bottom; row < top; ++row) {
+    uint8_t* run = pixels + (row * width + left) * 3;
+    for (size_t i = 0; i < runBytes; ++i) run[i] = static_cast<uint8_t>(run[i] >> 1);
   }
 }

@@ -17,6 +17,13 @@ unsigned blendScreen(unsigned m, unsigned d);
 // d when m is 0, else min(255, d + m / 2)
 unsigned blendAddHalf(unsigned m, unsigned d);
 
+// Lays a block of one-channel samples (blockWidth x blockHeight, rows stride samples apart,
+// bottom row first) with its first sample at (x, y); clipped to the buffer. With coverage
+// (a width*height map, or null) each destination pixel is blended at most once. What
+// blendImage, blendImageOnce and Font::drawText (one glyph cell at a time) are made of.
+void blendSamples(const uint8_t* samples, long long stride, long long blockWidth,
+                  long long blockHeight, long long x, long long y, uint8_t* pixels, int width,
+                  int height, int channels, BlendOp op, uint8_t* coverage);
 // Lays a one-channel mask with its pixel (0, 0) at (x, y); clipped to the buffer.
 void blendImage(const Image& mask, int x, int y, uint8_t* pixels, int width, int height,
                 int channels, BlendOp op);

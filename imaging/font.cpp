@@ -120,19 +120,8 @@ void Font::drawText(const char* text, int x, int y, uint8_t* pixels, int width, 
     if (q < 32) continue;
     const long long cellX = static_cast<long long>(q % 16) * cellWidth_;
     const long long cellY = static_cast<long long>(15 - q / 16) * cellHeight_;
-    const long long left = x + i * cellWidth_;
-    for (long long j = 0; j < cellWidth_; ++j) {
-      const long long dx = left + j;
-      if (dx < 0 || dx >= width) continue;
-      for (long long k = 0; k < cellHeight_; ++k) {
-        const long long dy = y + k;
-        if (dy < 0 || dy >= height) continue;
-        const unsigned g = sheet_.sample(static_cast<size_t>(cellX + j + sheetWidth * (cellY + k)));
-        uint8_t* destination = pixels + (dy * width + dx) * channels;
-        for (int n = 0; n < channels; ++n) {
-          destination[n] = static_cast<uint8_t>(op(g, destination[n]));
-        }
-      }
-    }
+    blendSamples(sheet_.samples() + cellX + sheetWidth * cellY, sheetWidth, cellWidth_,
+                 cellHeight_, x + i * cellWidth_, y, pixels, width, height, channels, op,
+                 nullptr);
   }
 }

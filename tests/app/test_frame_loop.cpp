@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,22 @@ TEST(GreyFrame, KeepsGreyAndWhiteAndWeighsTheChannels) {
   std::vector<uint8_t> again = frame;
   greyFrame(again.data());
   EXPECT_EQ(again, frame) << "a grey frame greyed again stays unchanged";
+}
+
+TEST(GreyFrame, EveryPixelOfAFrameOfNoiseGetsItsGrey) {
+  std::vector<uint8_t> frame(platform::frameBytes);
+  uint32_t state = 12345;
+  for (uint8_t& byte : frame) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  const std::vector<uint8_t> colour = frame;
+  greyFrame(frame.data());
+  for (size_t i = 0; i < frame.size(); i += 3) {
+    const unsigned b = colour[i], g = colour[i + 1], r = colour[i + 2];
+    const unsigned grey = (78 * r + 150 * g + 28 * b) >> 8;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(frame[i + k], grey) << "pixel " << i / 3;
+  }
 }
 
 class StartUpTest : public InTempDirectory {
@@ -389,6 +408,218 @@ TEST_F(FrameLoopTest, AFloodOfInputBlocksTheWriterButLosesNothing) {
   loop.runFrame();
   EXPECT_EQ(loop.active, ScreenId::Menu);
   EXPECT_EQ(world.menu->selectedItem, presses % 4) << "every press moved the selection";
+}
+
+// The frames the loop leaves out: a frame is drawn and handed to the window only when its
+// picture changed, and whatever the window is left showing is what drawing the screen
+// now would give.
+class FrameSkipTest : public FrameLoopTest {
+ protected:
+  void SetUp() override {
+    FrameLoopTest::SetUp();
+    loop = std::make_unique<FrameLoop>(world, frame.data(), mailbox);
+    loop->begin();
+  }
+
+  // The active screen drawn from scratch, grey when the window is inactive.
+  std::vector<uint8_t> drawnNow() {
+    std::vector<uint8_t> picture(platform::frameBytes);
+    switch (loop->active) {
+      case ScreenId::Menu:
+        world.menu->render(picture.data(), *world.ripples, *world.fontLarge, *world.fontSmall);
+        break;
+      case ScreenId::Game:
+        world.game->render(picture.data(), *world.ripples, *world.fontLarge,
+                           *world.fontMedium, world.maskFrames);
+        break;
+      case ScreenId::Scores:
+        world.scores->render(picture.data(), *world.ripples, *world.fontLarge);
+        break;
+    }
+    if (!platform::windowActive()) greyFrame(picture.data());
+    return picture;
+  }
+
+  // Runs one frame elapsedMs after the previous one (below 25 ms), with one ripple step or
+  // none; true when the frame was handed to the window. Checks that the window then shows
+  // what drawing the screen now gives, unless the frame changed screens or the window is
+  // minimised (both show the previous picture), and that a frame handed over differs
+  // from the one before.
+  bool runFrame(int32_t elapsedMs, bool rippleStep) {
+    loop->stepCarryMs = rippleStep ? 25 - elapsedMs : 0;
+    headless::setTicks(loop->lastTick + static_cast<uint32_t>(elapsedMs));
+    const ScreenId before = loop->active;
+    const int presents = headless::presentCount();
+    const std::vector<uint8_t> shownBefore = headless::lastFrame();
+    loop->runFrame();
+    const bool handedOver = headless::presentCount() != presents;
+    EXPECT_LE(headless::presentCount(), presents + 1);
+    if (handedOver) {
+      EXPECT_NE(headless::lastFrame(), shownBefore) << "an unchanged frame";
+    }
+    if (loop->active == before && !platform::windowMinimised()) {
+      EXPECT_EQ(headless::lastFrame(), drawnNow()) << "the window shows an old picture";
+    }
+    return handedOver;
+  }
+
+  void expectFrame(const char* what, int32_t elapsedMs, bool rippleStep, bool handedOver) {
+    EXPECT_EQ(runFrame(elapsedMs, rippleStep), handedOver) << what;
+  }
+
+  std::unique_ptr<FrameLoop> loop;
+};
+
+TEST_F(FrameSkipTest, InTheMenuOnlyInputTimersRipplesAndTheWindowChangeTheFrame) {
+  expectFrame("the first frame", 10, false, true);
+  expectFrame("nothing happened", 20, false, false);
+  expectFrame("a ripple step", 10, true, true);
+  key(platform::vk::Left);
+  expectFrame("Left on \"New Game\" changes nothing", 10, false, false);
+  mailbox.onMouseMove(platform::packPosition(10, 10));
+  expectFrame("the pointer moves over no item", 10, false, false);
+  mailbox.onMouseMove(platform::packPosition(200, 220));
+  expectFrame("the pointer moves onto the link: lit, underlined", 10, false, true);
+  mailbox.onMouseMove(platform::packPosition(10, 10));
+  expectFrame("the pointer leaves the link", 10, false, true);
+  key(platform::vk::Down);
+  expectFrame("Down selects \"Level\"", 10, false, true);
+  key(platform::vk::Right);
+  expectFrame("Right raises the level and lights its arrow", 10, false, true);
+  for (int ms = 20; ms < 150; ms += 20) expectFrame("the arrow is still lit", 20, false, false);
+  expectFrame("150 ms on, the arrow goes dark", 20, false, true);
+  headless::setActive(false);
+  expectFrame("another window is active: grey", 10, false, true);
+  expectFrame("still inactive", 20, false, false);
+  expectFrame("a ripple step while inactive", 20, true, true);
+  headless::setActive(true);
+  expectFrame("active again: colour", 10, false, true);
+  headless::setMinimised(true);
+  expectFrame("minimised, with a ripple step", 20, true, false);
+  expectFrame("minimised", 20, false, false);
+  headless::setMinimised(false);
+  expectFrame("restored", 10, false, true);
+  expectFrame("nothing happened", 10, false, false);
+  key(platform::vk::Up);
+  expectFrame("Up selects \"New Game\"", 10, false, true);
+  key(platform::vk::Return);
+  expectFrame("Return starts a game, the menu stays on the screen", 10, false, false);
+  EXPECT_EQ(loop->active, ScreenId::Game);
+  expectFrame("the game's first picture", 10, false, true);
+  key(platform::vk::P);
+  expectFrame("P pauses", 10, false, true);
+  key(platform::vk::Down);
+  expectFrame("Down in the pause menu", 10, false, true);
+  expectFrame("paused", 20, false, false);
+  key(platform::vk::P);
+  expectFrame("P continues", 10, false, true);
+}
+
+TEST_F(FrameSkipTest, TheFallingPieceIsShownTheFrameItMoves) {
+  key(platform::vk::Return);
+  runFrame(10, false);
+  ASSERT_EQ(loop->active, ScreenId::Game);
+  runFrame(10, false);
+  // Level 5: a row every 240 ms; no ripple steps in between.
+  int moves = 0;
+  for (int i = 0; i < 60; ++i) {
+    const int32_t row = world.game->current.y;
+    const bool handedOver = runFrame(20, false);
+    const bool moved = world.game->current.y != row;
+    EXPECT_EQ(handedOver, moved) << "frame " << i;
+    moves += moved ? 1 : 0;
+  }
+  EXPECT_EQ(moves, 5);
+}
+
+TEST_F(FrameSkipTest, APieceThatLocksWhereItWasDrawnIsNotHandedOverAgain) {
+  key(platform::vk::Return);
+  runFrame(10, false);
+  ASSERT_EQ(loop->active, ScreenId::Game);
+  // An upright bar standing on the floor: the next row of gravity locks it, completing
+  // no row, so the picture stays as it was although the game's state changed.
+  GameState& game = *world.game;
+  std::memcpy(game.current.cells, game.pieceShapes[0], sizeof game.current.cells);
+  game.current.kind = 0;
+  game.current.rotation = 0;
+  game.current.y = 0;
+  expectFrame("the bar on the floor", 10, false, true);
+  bool locked = false;
+  for (int i = 0; i < 30 && !locked; ++i) {
+    const bool handedOver = runFrame(20, false);
+    locked = game.clearing;
+    EXPECT_FALSE(handedOver) << "frame " << i << (locked ? ", the lock" : "");
+  }
+  EXPECT_TRUE(locked);
+}
+
+TEST_F(FrameSkipTest, EveryFlashOfAClearedRowIsShown) {
+  key(platform::vk::Return);
+  runFrame(10, false);
+  ASSERT_EQ(loop->active, ScreenId::Game);
+  // Row 0 full but for column 5, and an upright bar above the gap (mask column 1).
+  GameState& game = *world.game;
+  for (int x = 0; x < GameState::boardColumns; ++x) game.board[x] = x == 5 ? -1 : 100 * x;
+  std::memcpy(game.current.cells, game.pieceShapes[0], sizeof game.current.cells);
+  game.current.kind = 0;
+  game.current.rotation = 0;
+  game.current.x = 4;
+  game.current.y = 8;
+  runFrame(10, false);
+  key(platform::vk::Down);
+  std::vector<int32_t> flashesShown;
+  for (int i = 0; i < 60; ++i) {
+    const bool handedOver = runFrame(10, false);
+    if (handedOver && game.clearing) flashesShown.push_back(game.clearFrame);
+  }
+  EXPECT_EQ(game.board[0], -1) << "the row was cleared";
+  EXPECT_EQ(flashesShown, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(FrameSkipTest, TheBlinkingCursorOfANameIsShownEachTimeItBlinks) {
+  ASSERT_EQ(world.scores->submit(5, 120), ScreenId::Scores);
+  loop->active = ScreenId::Scores;
+  expectFrame("the table with the new place", 10, false, true);
+  int handedOver = 0;
+  for (int ms = 0; ms < 1200; ms += 20) handedOver += runFrame(20, false) ? 1 : 0;
+  EXPECT_EQ(handedOver, 4) << "off at 300 ms, on at 600, off at 900, on at 1200";
+  mailbox.onChar('Q');
+  expectFrame("a typed letter", 10, false, true);
+}
+
+TEST_F(FrameSkipTest, AnyInputAndWindowStateShowsWhatDrawingTheScreenWouldShow) {
+  // Random play over every screen: keys, letters, pointer, clicks, elapsed times with and
+  // without ripple steps, focus and minimising; runFrame checks every frame.
+  std::mt19937 random(2026);
+  const uint8_t keys[] = {platform::vk::Up,     platform::vk::Down, platform::vk::Left,
+                          platform::vk::Right,  platform::vk::Down, platform::vk::Return,
+                          platform::vk::Escape, platform::vk::P,    platform::vk::Back};
+  std::vector<ScreenId> seen;
+  for (int frameIndex = 0; frameIndex < 3000 && !HasFailure(); ++frameIndex) {
+    const unsigned roll = random() % 100;
+    if (roll < 12) {
+      key(keys[random() % std::size(keys)]);
+    } else if (roll < 16) {
+      mailbox.onChar(static_cast<uint8_t>('A' + random() % 26));
+    } else if (roll < 24) {
+      mailbox.onMouseMove(platform::packPosition(static_cast<int>(random() % 320),
+                                                 static_cast<int>(random() % 240)));
+    } else if (roll < 26) {
+      const uint32_t at = platform::packPosition(static_cast<int>(random() % 320),
+                                                 static_cast<int>(random() % 240));
+      mailbox.onButtonDown(at);
+      mailbox.onButtonUp(at);
+    } else if (roll < 27) {
+      headless::setActive(!platform::windowActive());
+    } else if (roll < 28) {
+      headless::setMinimised(!platform::windowMinimised());
+    }
+    runFrame(static_cast<int32_t>(random() % 25), random() % 3 == 0);
+    if (std::find(seen.begin(), seen.end(), loop->active) == seen.end()) {
+      seen.push_back(loop->active);
+    }
+  }
+  EXPECT_EQ(seen.size(), 3u) << "the run went through every screen";
 }
 
 // The whole program on the headless platform: window thread, game thread and handshake.

@@ -182,6 +182,33 @@ TEST(BlendImage, ClipsAtEveryEdge) {
   }
 }
 
+// Any operation other than the three is applied to every sample, zeros included.
+unsigned blendAverage(unsigned m, unsigned d) { return (m + d + 1) / 2; }
+
+TEST(BlendImage, EveryOperationAndChannelCountGivesTheOperationsFigures) {
+  // Every sample value, zeros among them, over a buffer whose samples all differ.
+  Image mask(16, 16, 1, nullptr);
+  for (int i = 0; i < 256; ++i) mask.samples()[i] = static_cast<uint8_t>(i * 7 % 256);
+  const struct {
+    const char* name;
+    BlendOp op;
+  } ops[] = {{"add", blendAdd}, {"screen", blendScreen}, {"addHalf", blendAddHalf},
+             {"average", blendAverage}};
+  for (const auto& op : ops) {
+    for (int channels : {1, 3, 4}) {
+      for (int x : {-5, 2, 12}) {
+        GuardedBuffer buffer(20, 18, channels);
+        buffer.fillPattern();
+        const std::vector<uint8_t> before = buffer.inside();
+        blendImage(mask, x, 1, buffer.pixels(), 20, 18, channels, op.op);
+        ASSERT_EQ(buffer.inside(), expectedBlend(before, mask, x, 1, 20, 18, channels, op.op))
+            << op.name << ", " << channels << " channels, at x " << x;
+        ASSERT_TRUE(buffer.guardsIntact());
+      }
+    }
+  }
+}
+
 TEST(BlendImage, PlacesMaskPixelZeroAtTheGivenCorner) {
   GuardedBuffer buffer(320, 240, 3);
   std::fill(buffer.pixels(), buffer.pixels() + buffer.size(), 0);
