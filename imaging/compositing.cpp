@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 ShadeTable shade35{};
 ShadeTable shade65{};
 
@@ -52,10 +56,14 @@ constexpr uint8_t windowButtonsShape[220] = {
 // Folds 0..10 onto the six columns of arrowShape: 0,1,2,3,4,5,5,4,3,2,1.
 unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }
 
+// Which of the vector row blends below an operation has; none for any other operation.
+enum class RowKind { none, add, screen, addHalf };
+
 // The three blend operations as inline functions of the walk below; each is the same
 // arithmetic as its namesake. All three leave a sample alone where the mask is 0.
 struct AddOp {
   static constexpr bool zeroKeeps = true;
+  static constexpr RowKind rowKind = RowKind::add;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = m + d;
     return sum > 255 ? 255 : sum;
@@ -63,10 +71,12 @@ struct AddOp {
 };
 struct ScreenOp {
   static constexpr bool zeroKeeps = true;
+  static constexpr RowKind rowKind = RowKind::screen;
   unsigned operator()(unsigned m, unsigned d) const { return m + d * (255 - m) / 255; }
 };
 struct AddHalfOp {
   static constexpr bool zeroKeeps = true;
+  static constexpr RowKind rowKind = RowKind::addHalf;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = d + m / 2;
     return sum > 255 ? 255 : sum;
@@ -75,9 +85,101 @@ struct AddHalfOp {
 // Any other operation, called through its pointer for every sample.
 struct AnyOp {
   static constexpr bool zeroKeeps = false;
+  static constexpr RowKind rowKind = RowKind::none;
   BlendOp op;
   unsigned operator()(unsigned m, unsigned d) const { return op(m, d); }
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+// Byte shuffles that repeat each of sixteen mask samples over the three channels of its
+// pixel: lane j of the shuffle for destination block v takes sample (16v + j) / 3.
+struct SpreadShuffles {
+  alignas(16) uint8_t spread[3][16];
+};
+constexpr SpreadShuffles spreadShuffles = [] {
+  SpreadShuffles s{};
+  for (int v = 0; v < 3; ++v) {
+    for (int j = 0; j < 16; ++j) s.spread[v][j] = static_cast<uint8_t>((16 * v + j) / 3);
+  }
+  return s;
+}();
+
+// One register of destination samples d under their mask samples m (each already repeated
+// over its pixel's channels). Every operation here leaves the destination as it is where
+// the mask is 0, so those samples need no skipping. Add and add-half saturate in byte
+// lanes; screen forms d * (255 - m) in 16-bit lanes (at most 65025) and divides by 255
+// exactly as (x * 0x8081) >> 23, true for every x below 2^16.
+template <RowKind kind>
+__attribute__((target("ssse3"), always_inline)) inline __m128i blendLanes(__m128i m, __m128i d) {
+  if constexpr (kind == RowKind::add) {
+    return _mm_adds_epu8(d, m);
+  } else if constexpr (kind == RowKind::addHalf) {
+    return _mm_adds_epu8(d, _mm_and_si128(_mm_srli_epi16(m, 1), _mm_set1_epi8(0x7F)));
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i mLow = _mm_unpacklo_epi8(m, zero), mHigh = _mm_unpackhi_epi8(m, zero);
+    const __m128i dLow = _mm_unpacklo_epi8(d, zero), dHigh = _mm_unpackhi_epi8(d, zero);
+    const __m128i pLow = _mm_mullo_epi16(dLow, _mm_sub_epi16(full, mLow));
+    const __m128i pHigh = _mm_mullo_epi16(dHigh, _mm_sub_epi16(full, mHigh));
+    return _mm_packus_epi16(
+        _mm_add_epi16(mLow, _mm_srli_epi16(_mm_mulhi_epu16(pLow, reciprocal), 7)),
+        _mm_add_epi16(mHigh, _mm_srli_epi16(_mm_mulhi_epu16(pHigh, reciprocal), 7)));
+  }
+}
+
+// Blends a three-channel row sixteen pixels a step, then eight more if that many are left
+// (the medium font's cells are eight wide); returns how many pixels it did.
+template <RowKind kind>
+__attribute__((target("ssse3"))) long long blendRowSsse3(const uint8_t* source, uint8_t* row,
+                                                         long long columns) {
+  const __m128i spread[3] = {
+      _mm_load_si128(reinterpret_cast<const __m128i*>(spreadShuffles.spread[0])),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(spreadShuffles.spread[1])),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(spreadShuffles.spread[2]))};
+  long long sx = 0;
+  for (; sx + 16 <= columns; sx += 16) {
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + sx));
+    uint8_t* block = row + sx * 3;
+    for (int v = 0; v < 3; ++v) {
+      __m128i* at = reinterpret_cast<__m128i*>(block + 16 * v);
+      _mm_storeu_si128(at, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[v]),
+                                            _mm_loadu_si128(at)));
+    }
+  }
+  if (sx + 8 <= columns) {
+    const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + sx));
+    __m128i* first = reinterpret_cast<__m128i*>(row + sx * 3);
+    __m128i* second = reinterpret_cast<__m128i*>(row + sx * 3 + 16);
+    _mm_storeu_si128(first, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[0]),
+                                             _mm_loadu_si128(first)));
+    _mm_storel_epi64(second, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[1]),
+                                              _mm_loadl_epi64(second)));
+    sx += 8;
+  }
+  return sx;
+}
+
+// Whether this CPU has the byte shuffles the vector row blends need.
+bool hasSsse3() {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  return ssse3;
+}
+#endif
+
+// The pixels at the start of a three-channel row a vector blend can do for this
+// operation; 0 where there is none (the caller then does the whole row sample by sample).
+template <typename Op>
+long long blendRowFast([[maybe_unused]] const uint8_t* source, [[maybe_unused]] uint8_t* row,
+                       [[maybe_unused]] long long columns) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (Op::rowKind != RowKind::none) {
+    if (hasSsse3()) return blendRowSsse3<Op::rowKind>(source, row, columns);
+  }
+#endif
+  return 0;
+}
 
 // Blends the clipped block row by row, so both the samples and the destination are read
 // in memory order; a sample of 0 is skipped when the operation keeps the destination.
@@ -90,7 +192,11 @@ void blendRows(const uint8_t* samples, long long stride, long long columns, long
     const uint8_t* source = samples + sy * stride;
     uint8_t* row = destination + sy * width * channels;
     uint8_t* covered = coverage != nullptr ? coverage + sy * width : nullptr;
-    for (long long sx = 0; sx < columns; ++sx) {
+    long long first = 0;
+    if constexpr (fixedChannels == 3) {
+      if (covered == nullptr) first = blendRowFast<Op>(source, row, columns);
+    }
+    for (long long sx = first; sx < columns; ++sx) {
       const unsigned m = source[sx];
       if (covered != nullptr) {
         if (covered[sx] != 0 || m == 0) continue;

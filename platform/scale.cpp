@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -13,11 +17,11 @@ uint32_t pixel(const uint8_t* s) {
   return 0xFF000000u | (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
 }
 
-// Converts count pixels (B, G, R) to 0xFFRRGGBB. On little-endian machines four pixels
-// come from three 32-bit loads instead of twelve byte loads: this loop is most of the
-// window thread's work per frame.
-void convertPixels(const uint8_t* src, uint32_t* dst, int count) {
-  int x = 0;
+// Converts pixels [first, count) (B, G, R) to 0xFFRRGGBB. On little-endian machines four
+// pixels come from three 32-bit loads instead of twelve byte loads.
+void convertPixelsFrom(const uint8_t* src, uint32_t* dst, int first, int count) {
+  int x = first;
+  src += 3 * first;
   if constexpr (std::endian::native == std::endian::little) {
     for (; x + 4 <= count; x += 4, src += 12) {
       uint32_t w0, w1, w2;  // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3
@@ -31,6 +35,42 @@ void convertPixels(const uint8_t* src, uint32_t* dst, int count) {
     }
   }
   for (; x < count; ++x, src += 3) dst[x] = pixel(src);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step: 48 source bytes in three registers, each group of four pixels
+// (12 bytes) brought to the front of a register by a byte alignment and spread into four
+// 32-bit words by one shuffle, the opaque alpha ORed in. Returns how many pixels it did.
+__attribute__((target("ssse3"))) int convertBlocksSsse3(const uint8_t* src, uint32_t* dst,
+                                                        int count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11,
+                                       -128);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 16 <= count; x += 16, src += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+    const __m128i group[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8),
+                              _mm_srli_si128(c, 4)};
+    for (int g = 0; g < 4; ++g) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * g),
+                       _mm_or_si128(_mm_shuffle_epi8(group[g], spread), alpha));
+    }
+  }
+  return x;
+}
+#endif
+
+// Converts count pixels (B, G, R) to 0xFFRRGGBB: this loop is most of the window thread's
+// work per frame, so CPUs with byte shuffles take sixteen pixels a step.
+void convertPixels(const uint8_t* src, uint32_t* dst, int count) {
+  int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) done = convertBlocksSsse3(src, dst, count);
+#endif
+  convertPixelsFrom(src, dst, done, count);
 }
 
 // One frame row into one window row of `columns` pixels, each pixel repeated `scale`

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <random>
 #include <vector>
 
 #include "tests/imaging/guarded_buffer.h"
@@ -203,6 +204,53 @@ TEST(BlendImage, EveryOperationAndChannelCountGivesTheOperationsFigures) {
         blendImage(mask, x, 1, buffer.pixels(), 20, 18, channels, op.op);
         ASSERT_EQ(buffer.inside(), expectedBlend(before, mask, x, 1, 20, 18, channels, op.op))
             << op.name << ", " << channels << " channels, at x " << x;
+        ASSERT_TRUE(buffer.guardsIntact());
+      }
+    }
+  }
+}
+
+TEST(BlendImage, EveryMaskAndDestinationPairGivesTheOperationsFigure) {
+  // Mask sample x over destination sample y, in all three channels: every pair once.
+  Image mask(256, 256, 1, nullptr);
+  for (int i = 0; i < 256 * 256; ++i) mask.samples()[i] = static_cast<uint8_t>(i % 256);
+  const BlendOp ops[] = {blendAdd, blendScreen, blendAddHalf};
+  for (BlendOp op : ops) {
+    GuardedBuffer buffer(256, 256, 3);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k) buffer.at(x, y, k) = static_cast<uint8_t>(y);
+    blendImage(mask, 0, 0, buffer.pixels(), 256, 256, 3, op);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(buffer.at(x, y, k), op(static_cast<unsigned>(x), static_cast<unsigned>(y)))
+              << "mask " << x << " over " << y;
+    ASSERT_TRUE(buffer.guardsIntact());
+  }
+}
+
+TEST(BlendImage, RowsOfEveryWidthAndPlaceMatchTheSampleBySampleBlend) {
+  // Random masks (a third of their samples 0) over random destinations; widths and places
+  // around the sixteen- and eight-pixel steps, so whole steps, the pixels after them and
+  // clipped rows all meet the per-sample figures.
+  std::mt19937 random(12);
+  const BlendOp ops[] = {blendAdd, blendScreen, blendAddHalf};
+  for (BlendOp op : ops) {
+    for (int maskWidth : {1, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 47, 49}) {
+      for (int x : {-9, -1, 0, 3, 50 - maskWidth, 45}) {
+        Image mask(static_cast<uint32_t>(maskWidth), 3, 1, nullptr);
+        for (int i = 0; i < maskWidth * 3; ++i) {
+          const unsigned r = random();
+          mask.samples()[i] = static_cast<uint8_t>(r % 3 == 0 ? 0 : r >> 8);
+        }
+        GuardedBuffer buffer(50, 4, 3);
+        for (size_t i = 0; i < buffer.size(); ++i)
+          buffer.pixels()[i] = static_cast<uint8_t>(random());
+        const std::vector<uint8_t> before = buffer.inside();
+        blendImage(mask, x, 1, buffer.pixels(), 50, 4, 3, op);
+        ASSERT_EQ(buffer.inside(), expectedBlend(before, mask, x, 1, 50, 4, 3, op))
+            << "width " << maskWidth << " at x " << x;
         ASSERT_TRUE(buffer.guardsIntact());
       }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/platform.h"
@@ -92,6 +93,26 @@ TEST(MagnifyFrame, StopsAtTheEdgesOfASmallerDestination) {
       const uint32_t want = inside ? expectedPixel(frame, x / scale, y / scale) : 0u;
       ASSERT_EQ(window[static_cast<size_t>(y) * stride + x], want) << x << "," << y;
     }
+}
+
+TEST(MagnifyFrame, NarrowRowsConvertEveryPixelUpToTheirEnd) {
+  // Random bytes and widths around the sixteen-pixel steps, so the blocks and the pixels
+  // after the last whole block are both checked against the byte-wise conversion.
+  std::mt19937 random(12);
+  std::vector<uint8_t> frame(frameWidth * frameHeight * 3);
+  for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
+  for (int width : {1, 3, 4, 5, 15, 16, 17, 31, 33, 47, 48, 49, 63, 301, 319}) {
+    const int height = 5, stride = frameWidth + 4;
+    std::vector<uint32_t> window(static_cast<size_t>(stride) * height, 0x12345678u);
+    platform::magnifyFrame(frame.data(), 1, window.data(), width, height,
+                           static_cast<size_t>(stride) * 4);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < stride; ++x) {
+        const uint32_t want = x < width ? expectedPixel(frame, x, y) : 0x12345678u;
+        ASSERT_EQ(window[static_cast<size_t>(y) * stride + x], want)
+            << "width " << width << " at " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace
