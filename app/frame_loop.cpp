@@ -1,7 +1,5 @@
 #include "app/frame_loop.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,22 +91,6 @@ __attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels)
 }
 #endif
 
-// Copies frame over shown when they differ and says whether they did. The copy starts at
-// the first block that differs, so a changed frame costs about one copy, not a comparison
-// and a copy.
-bool copyIfChanged(uint8_t* shown, const uint8_t* frame) {
-  constexpr size_t block = 4096;
-  constexpr size_t frameBytes = platform::frameBytes;
-  for (size_t at = 0; at < frameBytes; at += block) {
-    const size_t length = std::min(block, frameBytes - at);
-    if (std::memcmp(shown + at, frame + at, length) != 0) {
-      std::memcpy(shown + at, frame + at, frameBytes - at);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void greyFrame(uint8_t* frame) {
@@ -128,10 +110,7 @@ int backgroundSteps(int32_t& carry, int32_t elapsedMs) {
 }
 
 FrameLoop::FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox)
-    : world(world),
-      frame(frame),
-      mailbox(mailbox),
-      shownFrame(std::make_unique_for_overwrite<uint8_t[]>(platform::frameBytes)) {}
+    : world(world), frame(frame), mailbox(mailbox) {}
 
 void FrameLoop::begin() {
   stepCarryMs = 0;
@@ -250,10 +229,7 @@ bool FrameLoop::runFrame() {
     frameChanged = true;
   }
   if (!minimised) {
-    if (frameChanged && (copyIfChanged(shownFrame.get(), frame) || !shownValid)) {
-      platform::present(frame);
-      shownValid = true;
-    }
+    if (frameChanged) platform::presentChanged(frame);
     frameChanged = false;
     platform::sleepMs(windowIsActive ? 10 : 20);
   } else {

@@ -59,13 +59,10 @@ class FrameLoop {
   GameState::Look drawnGame{};
   HighScoreTable::Look drawnScores{};
   // The frame was greyed since it was drawn; it was drawn or greyed since it was last
-  // handed over.
+  // handed over (and is handed over only if it came out different: a new look can still
+  // give the same picture, as a piece that locks without completing a row).
   bool frameGrey = false;
   bool frameChanged = false;
-  // A copy of the frame last handed over (a new look can still give the same picture:
-  // a piece that locks without completing a row stays where it was drawn).
-  std::unique_ptr<uint8_t[]> shownFrame;
-  bool shownValid = false;
 };
 
 // The game thread's body: seeds the generator, makes the frame buffer, starts up, runs

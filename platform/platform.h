@@ -33,6 +33,10 @@ constexpr int frameBytes = frameWidth * frameHeight * 3;
 // Copies a frame of frameBytes bytes (as above) to the window.
 // Called by the game thread; returns once the frame is handed over, not when it is shown.
 void present(const uint8_t* frame);
+// As present, but only when the frame differs from the last one handed over; returns
+// whether it was. The frame loop shows its frames with it, so that a picture that came out
+// the same costs the window nothing.
+bool presentChanged(const uint8_t* frame);
 
 // Window state the frame loop reads once per frame (kept by the window thread).
 bool windowMinimised();

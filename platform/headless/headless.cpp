@@ -67,6 +67,17 @@ void present(const uint8_t* frame) {
   if (state().firstFrames.size() < 32) state().firstFrames.push_back(state().frame);
 }
 
+bool presentChanged(const uint8_t* frame) {
+  {
+    std::lock_guard g(state().lock);
+    if (!state().frame.empty() && std::memcmp(state().frame.data(), frame, frameBytes) == 0) {
+      return false;
+    }
+  }
+  present(frame);
+  return true;
+}
+
 bool windowMinimised() {
   std::lock_guard g(state().lock);
   return state().minimised;

@@ -2,11 +2,14 @@
 // the clock, frame hand-over, cursor and browser requests (game thread).
 #include <SDL.h>
 #include <iconv.h>
-
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,7 +21,7 @@
 #include "platform/scale.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/keys.h"
-#include "platform/sdl/pointer.h"
+#include "platform/sdl/x11.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
 
@@ -41,11 +44,33 @@ std::atomic<bool> minimised{false};
 std::atomic<bool> active{false};
 
 // The frame hand-over: the game thread copies its frame here, the window thread draws it.
-// At most one present event is pending at a time; later frames overwrite the buffer.
+// At most one present event is pending at a time; later frames overwrite the buffer. It
+// always holds the last frame handed over, which is what presentChanged compares with.
 std::mutex frameLock;
 uint8_t handover[frameBytes];
 bool frameReceived = false;
 bool framePending = false;
+
+// How the window thread sleeps on X11: in poll on the X connection and on this eventfd,
+// which the other threads' requests write. Waking it so costs one write; SDL's own wait
+// would be woken by a message sent round through the X server, and then read the
+// connection dry again and again. Without X11 (the tests' dummy driver) both stay unset
+// and SDL_WaitEvent does the waiting.
+std::atomic<int> wakeFd{-1};
+XConnection xServer;
+// With a pad open SDL must read it now and then, since its input reaches no descriptor
+// the wait watches: the pad's latency stays below the game thread's 10 ms cadence.
+constexpr int padPollMs = 5;
+
+// Wakes the window thread from its wait; any thread. Without X11, SDL's wait wakes itself.
+void wakeWindowThread() {
+  const int fd = wakeFd;
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  // The counter only overflows after 2^64 unread wakes; a failed write leaves the wait
+  // to the next one.
+  [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+}
 
 // Messages translated from SDL events and not yet handed out by getMessage.
 std::deque<Message> pending;
@@ -78,20 +103,40 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  if (SDL_PushEvent(&e) == 1) return;
+  if (SDL_PushEvent(&e) == 1) {
+    wakeWindowThread();
+    return;
+  }
   {
     std::lock_guard g(strandedLock);
     stranded.push_back(Request{code, data1});
     anyStranded = true;
   }
   // The window thread may have emptied the queue and gone to sleep between the refusal and
-  // the line above: wake it. If this is refused too, the queue is still full, and the
-  // thread looks at the stranded requests before it next sleeps.
+  // the lines above: wake it. Without X11 the wake is an SDL event; if that is refused
+  // too, the queue is still full, and the thread looks at the stranded requests before it
+  // next sleeps.
+  wakeWindowThread();
   SDL_Event wake;
   SDL_zero(wake);
   wake.type = userEvent;
   wake.user.code = WakeUp;
   SDL_PushEvent(&wake);
+}
+
+// Copies frame over shown when they differ and says whether they did. The copy starts at
+// the first block that differs, so a changed frame costs about one copy, not a comparison
+// and a copy.
+bool copyIfChanged(uint8_t* shown, const uint8_t* frame) {
+  constexpr size_t block = 4096;
+  for (size_t at = 0; at < frameBytes; at += block) {
+    const size_t length = std::min(block, frameBytes - at);
+    if (std::memcmp(shown + at, frame + at, length) != 0) {
+      std::memcpy(shown + at, frame + at, frameBytes - at);
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- Scaled drawing ------------------------------------------------------------------
@@ -355,6 +400,63 @@ void translate(const SDL_Event& e) {
   }
 }
 
+// Game thread: copies frame into the hand-over buffer when it differs from what the buffer
+// holds (or always), and asks the window thread to draw it; false when nothing changed.
+bool handOver(const uint8_t* frame, bool always) {
+  bool wasPending;
+  {
+    std::lock_guard g(frameLock);
+    if (always || !frameReceived) {
+      std::memcpy(handover, frame, frameBytes);
+    } else if (!copyIfChanged(handover, frame)) {
+      return false;
+    }
+    frameReceived = true;
+    wasPending = framePending;
+    framePending = true;
+  }
+  if (!wasPending) pushUserEvent(PresentFrame);
+  return true;
+}
+
+// Window thread: waits for the next SDL event. Woken: another thread's request refused by
+// SDL's full queue may be waiting (the caller looks, then waits again).
+enum class Wait { Event, Woken, Failed };
+Wait waitEvent(SDL_Event& e) {
+  if (xServer.display == nullptr) return SDL_WaitEvent(&e) != 0 ? Wait::Event : Wait::Failed;
+  // Pumping reads the connection until it is dry and polls the pads, so it is done only
+  // when there may be something to read.
+  bool pump = false;
+  for (;;) {
+    if (pump) SDL_PumpEvents();
+    pump = false;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      return Wait::Event;
+    }
+    // Events Xlib read while waiting for a reply are in its queue, not on the socket.
+    if (xEventsQueued(xServer)) {
+      pump = true;
+      continue;
+    }
+    // Requests still in Xlib's buffer would wait as long as we do.
+    xFlush(xServer);
+    pollfd fds[2] = {{xServer.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, SDL_NumJoysticks() > 0 ? padPollMs : -1);
+    if (ready < 0) {
+      if (errno != EINTR) return Wait::Failed;
+      pump = true;  // a signal: SDL turns SIGINT and SIGTERM into a quit event when pumping
+      continue;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      uint64_t wakes = 0;
+      [[maybe_unused]] const ssize_t got = read(wakeFd, &wakes, sizeof wakes);
+      if (anyStranded) return Wait::Woken;
+    }
+    // The connection readable, broken (Xlib then reports it), or the pads' turn.
+    if (fds[0].revents != 0 || ready == 0) pump = true;
+  }
+}
+
 }  // namespace
 
 // ---- Game thread side -------------------------------------------------------------
@@ -373,17 +475,10 @@ void sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
 void postQuit() { pushUserEvent(QuitRequest); }
 
-void present(const uint8_t* frame) {
-  bool wasPending;
-  {
-    std::lock_guard g(frameLock);
-    std::memcpy(handover, frame, frameBytes);
-    frameReceived = true;
-    wasPending = framePending;
-    framePending = true;
-  }
-  if (!wasPending) pushUserEvent(PresentFrame);
-}
+void present(const uint8_t* frame) { handOver(frame, true); }
+
+bool presentChanged(const uint8_t* frame) { return handOver(frame, false); }
+
 
 bool windowMinimised() { return minimised; }
 bool windowActive() { return active; }
@@ -432,6 +527,7 @@ bool initVideo(std::string& error) {
     SDL_Quit();
     return false;
   }
+  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   return true;
 }
 
@@ -456,6 +552,7 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (wakeFd >= 0) xServer = xConnectionOf(window);
   return true;
 }
 
@@ -494,11 +591,12 @@ bool getMessage(Message& message) {
       message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
       return false;
     }
-    if (SDL_WaitEvent(&e) == 0) {
+    const Wait waited = waitEvent(e);
+    if (waited == Wait::Failed) {
       message = Message{MessageId::Quit, 0, 0};
       return false;
     }
-    translate(e);
+    if (waited == Wait::Event) translate(e);
   }
 }
 
@@ -593,6 +691,8 @@ void destroyWindow() {
   stopGamepads();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
+  xServer = XConnection{};
+  if (wakeFd >= 0) close(wakeFd.exchange(-1));
   SDL_Quit();
 }
 

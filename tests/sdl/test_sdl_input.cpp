@@ -1,6 +1,8 @@
 // The SDL pump's translation of events into window messages, on SDL's dummy video
 // driver (no display needed): key codes, typed characters in code page 1250, mouse
-// positions and double-clicks, focus, close, and the order of posted messages.
+// positions and double-clicks, focus, close, and the order of posted messages; and the
+// frame hand-over. With QUOBEX_TEST_X11 set the window is a real one on $DISPLAY, where
+// the window thread sleeps on the X connection (tests/e2e/run_sdl_tests_on_x11.sh).
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,7 +30,7 @@ namespace vk = platform::vk;
 class SdlInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (getenv("QUOBEX_TEST_X11") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
     ASSERT_TRUE(platform::initVideo(error)) << error;
     ASSERT_TRUE(platform::createWindow(0, 0, 320, 240, error)) << error;
@@ -590,3 +593,72 @@ TEST_F(SdlInput, AtScaleNPositionsAreFramePixelsAndTheFrameIsMagnified) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ends a getMessage loop that nothing else ends, so that a lost wake fails the test
+// instead of hanging it; true when it had to.
+class Watchdog {
+ public:
+  Watchdog() {
+    fired = false;
+    timer = SDL_AddTimer(
+        5000,
+        [](Uint32, void*) -> Uint32 {
+          fired = true;
+          platform::postQuit();
+          return 0;
+        },
+        nullptr);
+  }
+  ~Watchdog() { SDL_RemoveTimer(timer); }
+  bool hasFired() const { return fired; }
+
+ private:
+  static inline std::atomic<bool> fired{false};
+  SDL_TimerID timer;
+};
+
+}  // namespace
+
+TEST_F(SdlInput, FramesAndQuitFromAnotherThreadWakeTheWaitingLoop) {
+  std::vector<uint8_t> frame(320 * 240 * 3);
+  // The game thread's part: frames some time apart, so the window thread is asleep in
+  // its wait when each arrives, then the quit request.
+  std::thread game([&frame] {
+    for (int n = 1; n <= 5; ++n) {
+      SDL_Delay(20);
+      for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * n + n);
+      platform::present(frame.data());
+    }
+    SDL_Delay(20);
+    platform::postQuit();
+  });
+  const Watchdog watchdog;
+  Message m;
+  while (platform::getMessage(m)) {
+  }
+  game.join();
+  EXPECT_FALSE(watchdog.hasFired()) << "the quit request did not wake the loop";
+  expectShown(frame);
+  resetQuit();
+}
+
+TEST_F(SdlInput, AFrameLikeTheLastOneHandedOverIsNotHandedOverAgain) {
+  std::vector<uint8_t> frame(320 * 240 * 3);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 5 + i / 960);
+  platform::present(frame.data());
+  platform::drawPresentedFrame();
+  EXPECT_FALSE(platform::presentChanged(frame.data()));
+  // One byte changed anywhere, in the first or last block or across a block boundary,
+  // is a new picture, and the whole of it is shown.
+  for (const size_t at : {size_t{0}, size_t{4095}, size_t{4096}, size_t{100000}, frame.size() - 1}) {
+    frame[at] ^= 0x40;
+    frame[frame.size() - 1 - at] ^= 0x01;
+    EXPECT_TRUE(platform::presentChanged(frame.data())) << "byte " << at;
+    platform::drawPresentedFrame();
+    expectShown(frame);
+    EXPECT_FALSE(platform::presentChanged(frame.data())) << "byte " << at << ", again";
+  }
+  drain();
+}

@@ -1,4 +1,4 @@
-#include "platform/sdl/pointer.h"
+#include "platform/sdl/x11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -24,5 +24,24 @@ bool globalPointer(SDL_Window* window, int& x, int& y) {
   }
   return (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
 }
+
+}  // namespace platform
+
+namespace platform {
+
+XConnection xConnectionOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return XConnection{};
+  }
+  return XConnection{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+}
+
+bool xEventsQueued(const XConnection& connection) {
+  return XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+}
+
+void xFlush(const XConnection& connection) { XFlush(static_cast<Display*>(connection.display)); }
 
 }  // namespace platform
