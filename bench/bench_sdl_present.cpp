@@ -1,7 +1,8 @@
 // The cost of showing a frame in the real window (needs a display, e.g. Xvfb): the game
-// thread's side of present (copy to the hand-over buffer) and the window thread's draw
-// (flip, convert and magnify into the window surface, update the window) at scales 1..3;
-// and the magnifying blit alone, into memory.
+// thread's side of present (copy to the hand-over buffer; presentChanged's compare and copy
+// of what changed) and the window thread's draw of a wholly new frame (flip, convert and
+// magnify into the window surface, update the window) at scales 1..3; and the magnifying
+// blit alone, into memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,13 +47,34 @@ void BM_PresentGameThreadSide(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentGameThreadSide)->Unit(benchmark::kMicrosecond);
 
+// presentChanged with a frame that differs everywhere (argument 1) or nowhere (0).
+void BM_PresentChangedGameThreadSide(benchmark::State& state) {
+  if (!openWindow()) return state.SkipWithError("no display");
+  std::vector<uint8_t> frames[2] = {std::vector<uint8_t>(platform::frameBytes, 90),
+                                    std::vector<uint8_t>(platform::frameBytes, 91)};
+  const bool changing = state.range(0) != 0;
+  size_t n = 0;
+  for (auto _ : state) {
+    platform::presentChanged(frames[changing ? ++n % 2 : 0].data());
+    state.PauseTiming();
+    platform::drawPresentedFrame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PresentChangedGameThreadSide)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Per frame, at the scale given as the argument.
 void BM_PresentWindowThreadDraw(benchmark::State& state) {
   if (!openWindow(static_cast<int>(state.range(0)))) return state.SkipWithError("no display");
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
-  platform::present(frame.data());
-  for (auto _ : state) platform::drawPresentedFrame();
+  for (auto _ : state) {
+    // A frame handed over with present is drawn whole.
+    state.PauseTiming();
+    platform::present(frame.data());
+    state.ResumeTiming();
+    platform::drawPresentedFrame();
+  }
 }
 BENCHMARK(BM_PresentWindowThreadDraw)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

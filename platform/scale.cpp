@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -73,8 +74,8 @@ void convertPixels(const uint8_t* src, uint32_t* dst, int count) {
   convertPixelsFrom(src, dst, done, count);
 }
 
-// One frame row into one window row of `columns` pixels, each pixel repeated `scale`
-// times; line is room for one converted frame row.
+// Frame pixels from src on into one window row of `columns` pixels, each pixel repeated
+// `scale` times; line is room for one converted frame row.
 void magnifyRow(const uint8_t* src, int scale, uint32_t* dst, int columns, uint32_t* line) {
   if (scale == 1) {
     convertPixels(src, dst, columns);
@@ -100,6 +101,60 @@ int autoScale(int desktopWidth, int desktopHeight) {
          (frameWidth * scale > desktopWidth || frameHeight * scale > desktopHeight))
     --scale;
   return scale;
+}
+
+void markAll(FrameChanges& changes) {
+  std::fill(std::begin(changes.rows), std::end(changes.rows), (1u << rowBlocks) - 1);
+}
+
+bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& changes) {
+  constexpr size_t blockBytes = blockPixels * 3;
+  bool any = false;
+  for (int y = 0; y < frameHeight; ++y) {
+    const size_t row = static_cast<size_t>(y) * frameWidth * 3;
+    uint32_t changed = 0;
+    for (int b = 0; b < rowBlocks; ++b) {
+      const size_t at = row + b * blockBytes;
+      if (std::memcmp(shown + at, frame + at, blockBytes) != 0) {
+        std::memcpy(shown + at, frame + at, blockBytes);
+        changed |= 1u << b;
+      }
+    }
+    changes.rows[y] |= changed;
+    any = any || changed != 0;
+  }
+  return any;
+}
+
+void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
+                          uint32_t* destination, int width, int height, size_t pitch) {
+  const int columns = std::min(width, frameWidth * scale);
+  const int rows = std::min(height, frameHeight * scale);
+  auto* out = reinterpret_cast<uint8_t*>(destination);
+  uint32_t line[frameWidth];
+  for (int frameRow = 0; frameRow < frameHeight; ++frameRow) {
+    const int y = (frameHeight - 1 - frameRow) * scale;
+    uint32_t changed = changes.rows[frameRow];
+    if (changed == 0 || y >= rows) continue;
+    const uint8_t* src = frame + static_cast<size_t>(frameRow) * frameWidth * 3;
+    uint8_t* first = out + static_cast<size_t>(y) * pitch;
+    const int copies = std::min(scale, rows - y);
+    // Each run of changed blocks in one go.
+    while (changed != 0) {
+      const int start = std::countr_zero(changed);
+      const int end = start + std::countr_one(changed >> start);
+      changed &= ~((1u << end) - 1);
+      const int x = start * blockPixels * scale;
+      if (x >= columns) break;
+      const int runColumns = std::min(columns, end * blockPixels * scale) - x;
+      uint8_t* at = first + static_cast<size_t>(x) * 4;
+      magnifyRow(src + start * blockPixels * 3, scale, reinterpret_cast<uint32_t*>(at), runColumns,
+                 line);
+      for (int k = 1; k < copies; ++k) {
+        std::memcpy(at + k * pitch, at, static_cast<size_t>(runColumns) * 4);
+      }
+    }
+  }
 }
 
 void magnifyFrame(const uint8_t* frame, int scale, uint32_t* destination, int width, int height,

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 constexpr int minScale = 1;
@@ -29,5 +31,26 @@ constexpr int windowToFrame(int v, int scale) {
 // the caller owns both buffers.
 void magnifyFrame(const uint8_t* frame, int scale, uint32_t* destination, int width, int height,
                   size_t pitch);
+
+// Which parts of the frame changed, in blocks of 16 pixels: bit b of rows[y] stands for
+// pixels 16b to 16b + 15 of frame row y (bottom row first). The frame hand-over collects
+// them, so that the window thread converts only what changed.
+constexpr int blockPixels = 16;
+constexpr int rowBlocks = frameWidth / blockPixels;
+static_assert(rowBlocks * blockPixels == frameWidth && rowBlocks < 32);
+struct FrameChanges {
+  uint32_t rows[frameHeight];
+};
+// Marks every block, for a window that must be drawn whole.
+void markAll(FrameChanges& changes);
+
+// Copies the blocks of frame (B, G, R, as above) that differ from shown into shown, adds
+// them to changes and says whether there were any. Called by present on the game thread.
+bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& changes);
+
+// As magnifyFrame, but writes only the blocks marked in changes: the destination keeps
+// the rest of the frame it showed before. Called by the window thread's draw.
+void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
+                          uint32_t* destination, int width, int height, size_t pitch);
 
 }  // namespace platform

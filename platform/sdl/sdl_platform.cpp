@@ -50,6 +50,10 @@ std::mutex frameLock;
 uint8_t handover[frameBytes];
 bool frameReceived = false;
 bool framePending = false;
+// The blocks handed over since the window thread last drew, which it converts; and the
+// surface it drew into, which holds the rest (a new surface is drawn whole).
+FrameChanges undrawn;
+SDL_Surface* drawnSurface = nullptr;
 
 // How the window thread sleeps on X11: in poll on the X connection and on this eventfd,
 // which the other threads' requests write. Waking it so costs one write; SDL's own wait
@@ -124,21 +128,6 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   SDL_PushEvent(&wake);
 }
 
-// Copies frame over shown when they differ and says whether they did. The copy starts at
-// the first block that differs, so a changed frame costs about one copy, not a comparison
-// and a copy.
-bool copyIfChanged(uint8_t* shown, const uint8_t* frame) {
-  constexpr size_t block = 4096;
-  for (size_t at = 0; at < frameBytes; at += block) {
-    const size_t length = std::min(block, frameBytes - at);
-    if (std::memcmp(shown + at, frame + at, length) != 0) {
-      std::memcpy(shown + at, frame + at, frameBytes - at);
-      return true;
-    }
-  }
-  return false;
-}
-
 // ---- Scaled drawing ------------------------------------------------------------------
 
 // The window shows every frame pixel as a scale x scale block (set before the window is made).
@@ -168,9 +157,11 @@ void drawFrame() {
     const SDL_PixelFormat* format = surface->format;
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
                       format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+    if (surface != drawnSurface) markAll(undrawn);
+    drawnSurface = surface;
     if (xrgb) {
-      magnifyFrame(handover, scale, static_cast<uint32_t*>(surface->pixels), surface->w,
-                   surface->h, static_cast<size_t>(surface->pitch));
+      magnifyChangedBlocks(handover, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
+                           surface->w, surface->h, static_cast<size_t>(surface->pitch));
     } else {
       const int w = std::min(surface->w, width * scale);
       const int h = std::min(surface->h, height * scale);
@@ -180,6 +171,7 @@ void drawFrame() {
                         format->format, surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    undrawn = FrameChanges{};
   }
   SDL_UpdateWindowSurface(window);
 }
@@ -408,7 +400,8 @@ bool handOver(const uint8_t* frame, bool always) {
     std::lock_guard g(frameLock);
     if (always || !frameReceived) {
       std::memcpy(handover, frame, frameBytes);
-    } else if (!copyIfChanged(handover, frame)) {
+      markAll(undrawn);
+    } else if (!copyChangedBlocks(handover, frame, undrawn)) {
       return false;
     }
     frameReceived = true;
@@ -691,6 +684,11 @@ void destroyWindow() {
   stopGamepads();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
+  {
+    // A later window's surface may come at the same address.
+    std::lock_guard g(frameLock);
+    drawnSurface = nullptr;
+  }
   xServer = XConnection{};
   if (wakeFd >= 0) close(wakeFd.exchange(-1));
   SDL_Quit();

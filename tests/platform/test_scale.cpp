@@ -115,4 +115,73 @@ TEST(MagnifyFrame, NarrowRowsConvertEveryPixelUpToTheirEnd) {
   }
 }
 
+// Frame byte offsets of some changes: the first and last byte of the frame and of a row,
+// both sides of a block boundary, one byte of each channel of one pixel.
+constexpr size_t changedBytes[] = {0, 47, 48, 959, 960, 3 * 100 + 1, 3 * 100 + 2, 115 * 960 + 600,
+                                   frameWidth * frameHeight * 3 - 1};
+
+TEST(CopyChangedBlocks, MarksAndCopiesExactlyTheBlocksThatDiffer) {
+  const std::vector<uint8_t> before = patternFrame();
+  std::vector<uint8_t> after = before;
+  for (size_t at : changedBytes) after[at] ^= 0x21;
+  std::vector<uint8_t> shown = before;
+  platform::FrameChanges changes{};
+  changes.rows[7] = 1u << 19;  // what was marked before stays marked
+  EXPECT_TRUE(platform::copyChangedBlocks(shown.data(), after.data(), changes));
+  EXPECT_EQ(shown, after);
+  platform::FrameChanges want{};
+  want.rows[7] = 1u << 19;
+  for (size_t at : changedBytes) {
+    const size_t pixel = at / 3;
+    want.rows[pixel / frameWidth] |= 1u << (pixel % frameWidth / platform::blockPixels);
+  }
+  for (int row = 0; row < frameHeight; ++row) EXPECT_EQ(changes.rows[row], want.rows[row]) << row;
+
+  const platform::FrameChanges marked = changes;
+  EXPECT_FALSE(platform::copyChangedBlocks(shown.data(), after.data(), changes));
+  for (int row = 0; row < frameHeight; ++row) EXPECT_EQ(changes.rows[row], marked.rows[row]);
+}
+
+TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> before(frameWidth * frameHeight * 3);
+  for (uint8_t& b : before) b = static_cast<uint8_t>(random());
+  std::vector<uint8_t> after = before;
+  for (size_t at : changedBytes) after[at] ^= 0x80;
+  // A run of blocks across most of one row, and a whole row.
+  for (size_t at = 50 * 960 + 100; at < 50 * 960 + 900; ++at) after[at] = static_cast<uint8_t>(at);
+  for (size_t at = 200 * 960; at < 201 * 960; ++at) after[at] ^= 0x01;
+  struct Case {
+    int scale, width, height;
+  };
+  // Whole windows, and ones smaller than the magnified frame with edges inside a block.
+  for (const Case c : {Case{1, 320, 240}, Case{2, 640, 480}, Case{3, 960, 720}, Case{3, 301, 200},
+                       Case{1, 250, 100}}) {
+    const int stride = c.width + 5;
+    const size_t pitch = static_cast<size_t>(stride) * 4;
+    std::vector<uint32_t> window(static_cast<size_t>(stride) * c.height, 0x12345678u);
+    platform::magnifyFrame(before.data(), c.scale, window.data(), c.width, c.height, pitch);
+    std::vector<uint8_t> shown = before;
+    platform::FrameChanges changes{};
+    ASSERT_TRUE(platform::copyChangedBlocks(shown.data(), after.data(), changes));
+    platform::magnifyChangedBlocks(shown.data(), changes, c.scale, window.data(), c.width,
+                                   c.height, pitch);
+    std::vector<uint32_t> want(window.size(), 0x12345678u);
+    platform::magnifyFrame(after.data(), c.scale, want.data(), c.width, c.height, pitch);
+    EXPECT_EQ(window, want) << "scale " << c.scale << ", " << c.width << "x" << c.height;
+  }
+}
+
+TEST(MarkAll, MarksEveryBlockSoTheWholeFrameIsDrawn) {
+  const std::vector<uint8_t> frame = patternFrame();
+  std::vector<uint32_t> window(static_cast<size_t>(frameWidth) * frameHeight, 0u);
+  platform::FrameChanges changes{};
+  platform::markAll(changes);
+  platform::magnifyChangedBlocks(frame.data(), changes, 1, window.data(), frameWidth, frameHeight,
+                                 frameWidth * 4);
+  std::vector<uint32_t> want(window.size(), 0u);
+  platform::magnifyFrame(frame.data(), 1, want.data(), frameWidth, frameHeight, frameWidth * 4);
+  EXPECT_EQ(window, want);
+}
+
 }  // namespace
