@@ -23,6 +23,7 @@
 #include "platform/sdl/keys.h"
 #include "platform/sdl/x11.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_sound_internal.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -689,6 +690,8 @@ void destroyWindow() {
     std::lock_guard g(frameLock);
     drawnSurface = nullptr;
   }
+  // The game thread has ended: the sound output and its closer thread go with SDL.
+  closeSound();
   xServer = XConnection{};
   if (wakeFd >= 0) close(wakeFd.exchange(-1));
   SDL_Quit();

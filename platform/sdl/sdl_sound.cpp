@@ -1,12 +1,22 @@
 // Sound on SDL: one audio device in queue mode. Each WAVE is decoded and converted to the
 // device's format once; playing it clears the queue and queues the converted samples, so a
 // new sound cuts off the one still playing.
+//
+// An open device plays silence when it has nothing else: SDL's mixing thread wakes hundreds
+// of times a second and the desktop's sound server mixes the stream, together several
+// times what the game itself costs at rest. So the device is closed once it has been
+// silent for a while (on a thread of its own, since closing waits for the output to
+// drain) and opened again by the next sound, which takes a few milliseconds. The sound
+// format never changes, so what was decoded stays valid.
 #include <SDL.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,11 +42,14 @@ struct MemorySound {
 };
 
 // Whether the device has been tried: a failure is remembered, so that a machine without
-// sound pays for the attempt once and not on every call.
-enum class DeviceState { Untried, Open, Unavailable };
+// sound pays for the attempt once and not on every call. An open device that fell silent
+// is closing, then closed, until the next sound.
+enum class DeviceState { Untried, Open, Closing, Closed, Unavailable };
+
+using Clock = std::chrono::steady_clock;
 
 // The device and everything decoded for it. Guarded by one lock, since tests and shut-down
-// may call from a thread other than the game thread.
+// may call from a thread other than the game thread, and the closer has a thread of its own.
 struct SoundState {
   std::mutex lock;
   DeviceState state = DeviceState::Untried;
@@ -44,11 +57,47 @@ struct SoundState {
   SDL_AudioSpec format{};
   std::map<int, Samples> resources;
   std::map<std::pair<const uint8_t*, size_t>, MemorySound> blocks;
+
+  // The closer: a thread that closes the open device a while after `silentFrom`, when the
+  // last sound ended (worked out from its length: the closer never waits on the device,
+  // whose lock tests hold). A sound asked for while it closes waits in `pending` (one of the
+  // decoded samples above), played as soon as the device is open again.
+  std::thread closer;
+  std::condition_variable changed;
+  bool stopping = false;
+  Clock::time_point silentFrom;
+  Clock::duration silenceBeforeClosing = std::chrono::seconds(10);
+  const Samples* pending = nullptr;
+
+  ~SoundState() { stopCloser(); }
+
+  // Ends the closer thread, letting a close it started finish. With the lock not held.
+  void stopCloser() {
+    {
+      std::lock_guard g(lock);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (closer.joinable()) closer.join();
+    std::lock_guard g(lock);
+    stopping = false;
+  }
 };
 
 SoundState& sound() {
   static SoundState s;
   return s;
+}
+
+// The device format every sound is converted to once: the device takes it as it is.
+SDL_AudioSpec wantedFormat() {
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  wanted.callback = nullptr;  // queue mode
+  return wanted;
 }
 
 // Bytes of one sample frame (every channel) in an SDL audio format.
@@ -118,38 +167,95 @@ const Samples& memorySamples(SoundState& s, const uint8_t* wave, size_t size) {
   return entry.samples;
 }
 
-// Opens the device on the first call; true while it is open. Starts SDL's audio subsystem
-// on the calling thread (the game thread).
-bool ensureDevice(SoundState& s) {
-  if (s.state != DeviceState::Untried) return s.state == DeviceState::Open;
-  s.state = DeviceState::Unavailable;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 1024;
-  wanted.callback = nullptr;  // queue mode
+// Opens the device with the subsystem already started; true when it opened.
+bool openDevice(SoundState& s) {
+  const SDL_AudioSpec wanted = wantedFormat();
   // No format changes allowed: SDL converts to whatever the hardware takes, and every
   // sound is converted once to exactly this format.
   s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &s.format, 0);
-  if (s.device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  if (s.device == 0) return false;
   s.state = DeviceState::Open;
   SDL_PauseAudioDevice(s.device, 0);
-  // Every sound resource is decoded as soon as the device opens, so that the first landing
-  // or line sound does not pay for its decoding in the middle of a frame.
-  for (const int id : resource::sounds) resourceSamples(s, id);
   return true;
 }
 
-// Cuts off what is playing and starts the given samples (none: silence).
+void closeWhenSilent(SoundState& s);
+
+// Opens the device on the first call and again after it was closed; true while it is open
+// or closing (a sound then waits for it). Starts SDL's audio subsystem on the calling
+// thread (the game thread).
+bool ensureDevice(SoundState& s) {
+  switch (s.state) {
+    case DeviceState::Open:
+    case DeviceState::Closing:
+      return true;
+    case DeviceState::Unavailable:
+      return false;
+    case DeviceState::Closed:
+      if (openDevice(s)) return true;
+      s.state = DeviceState::Unavailable;
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    case DeviceState::Untried:
+      break;
+  }
+  s.state = DeviceState::Unavailable;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!openDevice(s)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  // Every sound resource is decoded as soon as the device opens, so that the first landing
+  // or line sound does not pay for its decoding in the middle of a frame.
+  for (const int id : resource::sounds) resourceSamples(s, id);
+  if (!s.closer.joinable()) s.closer = std::thread(closeWhenSilent, std::ref(s));
+  return true;
+}
+
+// Cuts off what is playing and starts the given samples (none: silence); the device falls
+// silent when they end.
 void play(SoundState& s, const Samples& samples) {
+  if (s.state == DeviceState::Closing) {
+    s.pending = &samples;
+    return;
+  }
   SDL_ClearQueuedAudio(s.device);
   if (!samples.empty()) {
     SDL_QueueAudio(s.device, samples.data(), static_cast<Uint32>(samples.size()));
+  }
+  const auto bytesPerSecond = static_cast<int64_t>(s.format.freq) *
+                              frameBytes(s.format.format, s.format.channels);
+  s.silentFrom = Clock::now() + std::chrono::milliseconds(
+                                    static_cast<int64_t>(samples.size()) * 1000 / bytesPerSecond);
+  s.changed.notify_all();
+}
+
+// The closer thread's body: closes the device once it has been silent long enough, and
+// opens it again at once if a sound came while it closed.
+void closeWhenSilent(SoundState& s) {
+  std::unique_lock g(s.lock);
+  while (!s.stopping) {
+    if (s.state != DeviceState::Open) {
+      s.changed.wait(g);
+      continue;
+    }
+    const Clock::time_point closeAt = s.silentFrom + s.silenceBeforeClosing;
+    if (Clock::now() < closeAt) {
+      s.changed.wait_until(g, closeAt);
+      continue;
+    }
+    const SDL_AudioDeviceID device = s.device;
+    s.state = DeviceState::Closing;
+    s.device = 0;
+    g.unlock();
+    SDL_CloseAudioDevice(device);
+    g.lock();
+    s.state = DeviceState::Closed;
+    if (s.pending != nullptr) {
+      const Samples& samples = *s.pending;
+      s.pending = nullptr;
+      if (ensureDevice(s)) play(s, samples);
+    }
   }
 }
 
@@ -172,8 +278,9 @@ void playSoundResource(int id) {
 void stopSound() {
   SoundState& s = sound();
   std::lock_guard g(s.lock);
-  // A device that was never opened has nothing to stop; do not open it for that.
-  if (s.state == DeviceState::Open) SDL_ClearQueuedAudio(s.device);
+  // A device that is not open has nothing to stop; do not open it for that.
+  if (s.state == DeviceState::Open) play(s, Samples{});
+  s.pending = nullptr;
 }
 
 uint32_t soundDevice() {
@@ -188,14 +295,23 @@ uint32_t queuedSoundBytes() {
   return s.state == DeviceState::Open ? SDL_GetQueuedAudioSize(s.device) : 0;
 }
 
-void closeSound() {
+void setSilenceBeforeClosing(std::chrono::milliseconds silence) {
   SoundState& s = sound();
   std::lock_guard g(s.lock);
-  if (s.state == DeviceState::Open) {
-    SDL_CloseAudioDevice(s.device);
+  s.silenceBeforeClosing = silence;
+  s.changed.notify_all();
+}
+
+void closeSound() {
+  SoundState& s = sound();
+  s.stopCloser();
+  std::lock_guard g(s.lock);
+  if (s.state == DeviceState::Open) SDL_CloseAudioDevice(s.device);
+  if (s.state == DeviceState::Open || s.state == DeviceState::Closed) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   s.state = DeviceState::Untried;
+  s.pending = nullptr;
   s.device = 0;
   s.format = SDL_AudioSpec{};
   s.resources.clear();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +265,66 @@ TEST(SdlSound, WithoutAnAudioDeviceEveryCallReturnsQuietlyAndTheFailureIsKept) {
     EXPECT_NE(platform::soundDevice(), 0u);
   }
   platform::closeSound();
+}
+
+// Waits up to two seconds for the device to be open (or not); true when it came to that.
+bool waitForDevice(bool open) {
+  for (int i = 0; i < 200; ++i) {
+    if ((platform::soundDevice() != 0) == open) return true;
+    SDL_Delay(10);
+  }
+  return false;
+}
+
+// Sets how long the device may stay silent before it closes, and the default again after.
+class SilenceBeforeClosing {
+ public:
+  explicit SilenceBeforeClosing(std::chrono::milliseconds silence) {
+    platform::setSilenceBeforeClosing(silence);
+  }
+  ~SilenceBeforeClosing() { platform::setSilenceBeforeClosing(std::chrono::seconds(10)); }
+};
+
+TEST(SdlSound, TheDeviceClosesAfterASilenceAndTheNextSoundOpensItAgain) {
+  freshSound("dummy");
+  const SilenceBeforeClosing silence(std::chrono::milliseconds(300));
+  const Bytes pcm = warmUpPcm();  // 116 ms
+  const Bytes second = pcmWave(44100, std::vector<int16_t>(44100, 500));
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  const uint32_t device = platform::soundDevice();
+  ASSERT_NE(device, 0u);
+  // Sounds closer together than the silence keep it open.
+  for (int i = 0; i < 8; ++i) {
+    SDL_Delay(100);
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    ASSERT_EQ(platform::soundDevice(), device) << "sound " << i;
+  }
+  ASSERT_TRUE(waitForDevice(false)) << "the silent device stayed open";
+  // The next sound opens it again (at once, or as soon as the close is over) and plays whole.
+  platform::playSoundMemory(second.data(), second.size());
+  ASSERT_TRUE(waitForDevice(true)) << "the sound did not open the device";
+  EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.8));
+  // A sound stopped early lets it close sooner than the sound's own end.
+  platform::stopSound();
+  EXPECT_TRUE(waitForDevice(false)) << "stopped, the device stayed open";
+}
+
+TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgain) {
+  freshSound("dummy");
+  const SilenceBeforeClosing silence(std::chrono::milliseconds(50));
+  const Bytes pcm = warmUpPcm();
+  const Bytes second = pcmWave(44100, std::vector<int16_t>(44100, 500));
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  ASSERT_NE(platform::soundDevice(), 0u);
+  {
+    // Holding the device keeps its close from finishing: the sound comes while it closes.
+    const OutputHold hold;
+    ASSERT_TRUE(waitForDevice(false)) << "the close did not start";
+    platform::playSoundMemory(second.data(), second.size());
+    EXPECT_EQ(platform::soundDevice(), 0u) << "still closing";
+  }
+  ASSERT_TRUE(waitForDevice(true)) << "the waiting sound did not open the device";
+  EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.5));
 }
 
 }  // namespace
