@@ -1,11 +1,15 @@
 // Gamepads through the real pump on SDL's dummy video driver, with SDL's virtual joystick
 // as the pad: every button and direction gives its key down and key up, the stick's dead
-// zone and hysteresis, sources sharing a key, and plugging in and pulling out mid-press.
+// zone and hysteresis, sources sharing a key, plugging in and pulling out mid-press, and a
+// press reaching a pump that sleeps. With QUOBEX_TEST_X11 set the window is a real one on
+// $DISPLAY (tests/e2e/run_sdl_tests_on_x11.sh).
 #include <SDL.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,7 +90,7 @@ class VirtualPad {
 class SdlGamepad : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (getenv("QUOBEX_TEST_X11") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
     // SDL hears pads only while one of its windows has the keyboard focus, which a window
     // of the dummy driver never gets.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
@@ -238,6 +242,32 @@ TEST_F(SdlGamepad, PullingOutMidPressReleasesAndAnotherPadTakesOver) {
   EXPECT_EQ(pump(), std::vector<std::string>{up(vk::Right)});
   first.button(SDL_CONTROLLER_BUTTON_START, false);
   EXPECT_EQ(pump(), std::vector<std::string>{up(vk::P)});
+}
+
+TEST_F(SdlGamepad, APressReachesThePumpWhileItSleeps) {
+  VirtualPad pad;
+  pump();
+  // The press comes from another thread once the pump is asleep with nothing else to do.
+  // Should the pump not wake for it, a quit request wakes it after a while (so the test
+  // fails instead of hanging), and the press then comes only with that.
+  std::atomic<bool> handedOut{false}, quitPosted{false};
+  std::thread presser([&] {
+    SDL_Delay(100);
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    for (int i = 0; i < 300 && !handedOut; ++i) SDL_Delay(10);
+    if (!handedOut) {
+      quitPosted = true;
+      platform::postQuit();
+    }
+  });
+  Message m;
+  EXPECT_TRUE(platform::getMessage(m));
+  handedOut = true;
+  presser.join();
+  EXPECT_EQ(describe({m}), std::vector<std::string>{down(vk::Return)});
+  EXPECT_FALSE(quitPosted) << "the press did not wake the pump";
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  pump();
 }
 
 }  // namespace
