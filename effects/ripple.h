@@ -43,8 +43,8 @@ class RippleBackground {
 
   // For tests, benchmarks and the preview tool, made on each call and owned by the caller:
   // the refraction map paint copies through (entry y * width + x is the picture pixel
-  // frame pixel (x, y) shows), and the ring animation the stamps were cut from
-  // (makeRingFrames' layout).
+  // frame pixel (x, y) shows), and the ring animation the stamps were cut from, made
+  // again by makeRingFrames.
   std::vector<int32_t> map() const;
   std::unique_ptr<uint8_t[]> ringFrames() const;
   // Read access for tests, benchmarks and the preview tool; the object keeps ownership.
