@@ -24,9 +24,9 @@ inline constexpr char scoreFileName[] = "hiscores";
 
 class HighScoreTable {
  public:
-  // Every name empty, its other 24 bytes random (drawn entry
-  // after entry) so that the file shows no pattern after a name's end. Scores are set by
-  // load, which the game thread calls next.
+  // Every name empty, its other 24 bytes random (drawn entry after entry) so that the
+  // file shows no pattern after a name's end. Scores are set by load, which the game
+  // thread calls next; the background by prepare.
   HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;
   HighScoreTable& operator=(const HighScoreTable&) = delete;
