@@ -147,15 +147,20 @@ void startUp(World& world, uint8_t* frame) {
   platform::playSoundMemory(warmUpAdpcm(), warmUpAdpcmSize);
   drawLoadingProgress(&progress, 10);
 
+  // The menu, the high-score screen and the pause menu show the same half-bright stone:
+  // one picture, held by the three of them.
+  const SharedPicture halfBrightStone =
+      makeHalfBrightStone(platform::frameWidth, platform::frameHeight, world.texture);
+
   world.game = std::make_unique<GameState>();
-  world.game->prepare(world.texture);
+  world.game->prepare(world.texture, halfBrightStone);
   world.game->newGame(5, 0);
 
   world.menu = std::make_unique<MainMenu>();
-  world.menu->prepare(world.texture);
+  world.menu->prepare(halfBrightStone);
 
   world.scores = std::make_unique<HighScoreTable>();
-  world.scores->prepare(world.texture);
+  world.scores->prepare(halfBrightStone);
   world.scores->load("hiscores");
 
   world.ripples = std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth,

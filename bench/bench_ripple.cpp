@@ -1,4 +1,5 @@
-// The ripple background's per-frame cost: buildMap, paint, both, against a plain copy of
+// The ripple background's per-frame cost: buildMap (the height field), paint (the
+// refraction worked out and the picture copied through it), both, against a plain copy of
 // one frame. Each iteration first steps the drops, so the runs average over every ring age
 // and position as the game sees them (a step costs a few nanoseconds).
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ void BM_BuildMap(benchmark::State& state) {
   for (auto _ : state) {
     scene.ripples.step();
     scene.ripples.buildMap();
-    benchmark::DoNotOptimize(scene.ripples.map());
+    benchmark::DoNotOptimize(scene.ripples.heights());
     benchmark::ClobberMemory();
   }
 }

@@ -42,6 +42,14 @@ std::unique_ptr<uint8_t[]> makeRingFrames(unsigned size, unsigned frameCount, fl
 
 namespace {
 
+// Crests in a ring's band.
+constexpr float ringWaves = 2.0f;
+
+// Ring frame f of frameCount is the ring at t = f / frameCount.
+float ringTime(int f, int frameCount) {
+  return static_cast<float>(f) / static_cast<float>(frameCount);
+}
+
 // Reflects a stamp position back into 0..extent-1: about cell 0 on the low side, with
 // the last cell repeated on the high side.
 int foldInto(int position, int extent) {
@@ -70,8 +78,7 @@ void addRow(uint16_t* cells, const uint8_t* values, int count) {
 
 RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCount, int width,
                                    int height)
-    : ringFrames_(makeRingFrames(ringSize, static_cast<unsigned>(frameCount), 2.0f)),
-      frameCount_(frameCount),
+    : frameCount_(frameCount),
       drops_(std::make_unique<Drop[]>(static_cast<size_t>(dropCount))),
       dropCount_(dropCount),
       ringSize_(static_cast<int>(ringSize)),
@@ -81,13 +88,9 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
       fieldHeight_(height + 1),
       heights_(std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(fieldWidth_) *
                                                            static_cast<size_t>(fieldHeight_))),
-      map_(std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(width) *
-                                                     static_cast<size_t>(height))),
-      stampSide_(2 * ringSize_ - 1),
-      stamps_(std::make_unique<uint8_t[]>(static_cast<size_t>(frameCount) * stampSide_ *
-                                           stampSide_)),
       stampReach_(std::make_unique<int32_t[]>(static_cast<size_t>(frameCount))),
-      foldedColumns_(std::make_unique<int32_t[]>(static_cast<size_t>(stampSide_))) {
+      stampStart_(std::make_unique<size_t[]>(static_cast<size_t>(frameCount))),
+      foldedColumns_(std::make_unique<int32_t[]>(static_cast<size_t>(2 * ringSize_ - 1))) {
   for (int i = 0; i < dropCount_; ++i) {
     Drop& drop = drops_[i];
     drop.age = frameCount_ * i / dropCount_;
@@ -95,24 +98,44 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
     drop.y = randomBelow(height_ + 1);
   }
 
-  // Mirror every quarter ring into its full square once, so that a stamp row is one
-  // contiguous run of additions, and note how far from the centre each frame reaches:
-  // young rings are small and stamping their empty margin would only add zeros.
+  // Every quarter ring is mirrored across its centre column once, so that a stamp row is
+  // one contiguous run of additions; rows below the centre repeat those above. Each stamp
+  // keeps only the square its frame reaches: young rings are small, and stamping their
+  // empty margin would only add zeros. Two passes over the rings (a frame's reach first,
+  // then its stamp) keep just one quarter ring at a time besides the stamps.
   const int size = ringSize_;
-  const int side = stampSide_;
+  const auto quarter = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) * size);
+  size_t stampBytes = 0;
   for (int f = 0; f < frameCount_; ++f) {
-    const uint8_t* quarter = ringFrames_.get() + static_cast<size_t>(f) * size * size;
-    uint8_t* stamp = stamps_.get() + static_cast<size_t>(f) * side * side;
+    makeRingFrame(quarter.get(), ringSize, ringTime(f, frameCount_), ringWaves);
     int reach = -1;
-    for (int j = 1 - size; j < size; ++j) {
-      for (int i = 1 - size; i < size; ++i) {
-        const uint8_t value = quarter[std::abs(j) * size + std::abs(i)];
-        stamp[(j + size - 1) * side + (i + size - 1)] = value;
-        if (value != 0) reach = std::max({reach, std::abs(i), std::abs(j)});
+    for (int j = 0; j < size; ++j) {
+      for (int i = 0; i < size; ++i) {
+        if (quarter[j * size + i] != 0) reach = std::max({reach, i, j});
       }
     }
     stampReach_[f] = reach;
+    stampStart_[f] = stampBytes;
+    stampBytes += static_cast<size_t>(reach + 1) * static_cast<size_t>(2 * reach + 1);
   }
+  stamps_ = std::make_unique_for_overwrite<uint8_t[]>(stampBytes);
+  for (int f = 0; f < frameCount_; ++f) {
+    const int reach = stampReach_[f];
+    if (reach < 0) continue;
+    makeRingFrame(quarter.get(), ringSize, ringTime(f, frameCount_), ringWaves);
+    const int span = 2 * reach + 1;
+    uint8_t* stamp = stamps_.get() + stampStart_[f];
+    for (int j = 0; j <= reach; ++j) {
+      for (int i = -reach; i <= reach; ++i) {
+        stamp[j * span + (i + reach)] = quarter[j * size + std::abs(i)];
+      }
+    }
+  }
+}
+
+std::unique_ptr<uint8_t[]> RippleBackground::ringFrames() const {
+  return makeRingFrames(static_cast<unsigned>(ringSize_), static_cast<unsigned>(frameCount_),
+                        ringWaves);
 }
 
 void RippleBackground::step() {
@@ -141,12 +164,9 @@ void RippleBackground::stampDrop(const Drop& drop) {
   for (int k = 0; k < runBegin; ++k) folded[k] = foldInto(left + k, fieldWidth_);
   for (int k = runEnd; k < span; ++k) folded[k] = foldInto(left + k, fieldWidth_);
 
-  const int centre = ringSize_ - 1;
-  const uint8_t* stampRows = stamps_.get() +
-                              static_cast<size_t>(drop.age) * stampSide_ * stampSide_ +
-                              (centre - reach) * stampSide_ + (centre - reach);
+  const uint8_t* stamp = stamps_.get() + stampStart_[drop.age];
   for (int k = 0; k < span; ++k) {
-    const uint8_t* source = stampRows + k * stampSide_;
+    const uint8_t* source = stamp + std::abs(k - reach) * span;
     uint16_t* row =
         heights_.get() + static_cast<size_t>(foldInto(bottom + k, fieldHeight_)) * fieldWidth_;
     addRow(row + (left + runBegin), source + runBegin, runEnd - runBegin);
@@ -164,29 +184,29 @@ void RippleBackground::buildMap() {
               static_cast<size_t>(fieldWidth_) * static_cast<size_t>(fieldHeight_) *
                   sizeof(uint16_t));
   for (int i = 0; i < dropCount_; ++i) stampDrop(drops_[i]);
+}
 
-  // Row by row, so that both height rows and the map row are read and written in order.
-  const int width = width_;
-  const int fieldWidth = fieldWidth_;
-  const int lastColumn = width_ - 1;
-  const int lastRow = height_ - 1;
-  for (int y = 0; y < height_; ++y) {
-    const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth;
-    const uint16_t* above = below + fieldWidth;
-    int32_t* out = map_.get() + static_cast<size_t>(y) * width;
-    const int done = mapRowBlocks(below, above, out, y);
-    for (int x = done; x < width; ++x) {
-      const int a = static_cast<int16_t>(below[x] - above[x + 1]) >> 3;
-      const int b = static_cast<int16_t>(below[x + 1] - above[x]) >> 3;
-      const int tx = std::clamp(x + a - b, 0, lastColumn);
-      const int ty = std::clamp(y + a + b, 0, lastRow);
-      out[x] = ty * width + tx;
-    }
+int RippleBackground::sourceOf(const uint16_t* below, const uint16_t* above, int x,
+                               int y) const {
+  // Frame pixel (x, y) sits between field rows y and y + 1; the two diagonal slopes
+  // there shift it, and the shifted place is kept inside the frame.
+  const int a = static_cast<int16_t>(below[x] - above[x + 1]) >> 3;
+  const int b = static_cast<int16_t>(below[x + 1] - above[x]) >> 3;
+  const int tx = std::clamp(x + a - b, 0, width_ - 1);
+  const int ty = std::clamp(y + a + b, 0, height_ - 1);
+  return ty * width_ + tx;
+}
+
+void RippleBackground::sourcesOf(int y, int x, int count, int32_t* out) const {
+  const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
+  const uint16_t* above = below + fieldWidth_;
+  for (int k = sourceBlocks(below, above, out, y, x, count); k < count; ++k) {
+    out[k] = sourceOf(below, above, x + k, y);
   }
 }
 
-int RippleBackground::mapRowBlocks(const uint16_t* below, const uint16_t* above, int32_t* out,
-                                   int y) const {
+int RippleBackground::sourceBlocks(const uint16_t* below, const uint16_t* above, int32_t* out,
+                                   int y, int x, int count) const {
 #if defined(__SSE2__)
   // Eight pixels at a time in 16-bit lanes: a slope is at most 4096 either way, so the
   // displaced coordinates stay exact in 16 bits for frames below 16384 pixels a side,
@@ -195,71 +215,111 @@ int RippleBackground::mapRowBlocks(const uint16_t* below, const uint16_t* above,
   const __m128i zero = _mm_setzero_si128();
   const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
   const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
-  const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
+  const __m128i weights =
+      _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
   const __m128i eight = _mm_set1_epi16(8);
   const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
-  __m128i column = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  int x = 0;
-  for (; x + 8 <= width_; x += 8) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
-    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
-    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
-    const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
+  __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
+                                 _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const int c = x + k;
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + c));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + c + 1));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + c));
+    const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + c + 1));
     const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
     const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
     __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
     __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
     tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
     ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                      _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4),
                      _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
     column = _mm_add_epi16(column, eight);
   }
-  return x;
+  return k;
 #else
-  (void)below, (void)above, (void)out, (void)y;
+  (void)below, (void)above, (void)out, (void)y, (void)x, (void)count;
   return 0;
 #endif
 }
 
+std::vector<int32_t> RippleBackground::map() const {
+  std::vector<int32_t> sources(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  for (int y = 0; y < height_; ++y) {
+    sourcesOf(y, 0, width_, sources.data() + static_cast<size_t>(y) * width_);
+  }
+  return sources;
+}
+
 void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
-  const int count = width_ * height_;
-  const int32_t* map = map_.get();
-  int i = 0;
+  // The map is worked out here as it is used, eight pixels at a time, and never stored:
+  // that costs no more than reading it back, and keeps three hundred kilobytes free.
+  const int lastSource = width_ * height_ - 1;
+  for (int y = 0; y < height_; ++y) {
+    const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
+    const uint16_t* above = below + fieldWidth_;
+    const size_t rowStart = static_cast<size_t>(y) * width_;
+    uint8_t* out = pixels + 3 * rowStart;
+    const uint8_t* in = picture + 3 * rowStart;
+    int x = 0;
 #if defined(__SSE2__)
-  // Calm water is most of the frame (close to nine pixels in ten), so blocks of eight
-  // whose entries are the identity are copied straight; the others move four bytes a
-  // pixel, each store's spare byte overwritten by the next pixel. The last pixel is left
-  // to the plain loop so no store passes the frame, and no load passes the picture.
-  const int lastSource = count - 1;
-  const int blockEnd = count > 0 ? (count - 1) / 8 * 8 : 0;
-  const __m128i eight = _mm_set1_epi32(8);
-  __m128i low = _mm_setr_epi32(0, 1, 2, 3);
-  __m128i high = _mm_setr_epi32(4, 5, 6, 7);
-  for (; i < blockEnd; i += 8) {
-    const __m128i sourcesLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
-    const __m128i sourcesHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 4));
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(sourcesLow, low),
-                                       _mm_cmpeq_epi32(sourcesHigh, high));
-    low = _mm_add_epi32(low, eight);
-    high = _mm_add_epi32(high, eight);
-    if (_mm_movemask_epi8(same) == 0xFFFF) {
-      std::memcpy(pixels + 3 * i, picture + 3 * i, 24);
-      continue;
-    }
-    for (int k = i; k < i + 8; ++k) {
-      const int32_t source = map[k];
-      if (source == lastSource) {
-        std::memcpy(pixels + 3 * k, picture + 3 * source, 3);
-        continue;
+    // Calm water is most of the frame (close to nine pixels in ten): where both slopes
+    // of eight pixels are 0 they show themselves and are copied straight. The others
+    // are shifted as sourceBlocks shifts them and move four bytes a pixel, each store's
+    // spare byte overwritten by the next pixel. The frame's last pixel is left to the
+    // plain loop so no store passes the frame, and no load passes the picture.
+    if (width_ < 16384 && height_ < 16384) {
+      const int blockEnd = std::min(width_, lastSource - static_cast<int>(rowStart));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
+      const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
+      const __m128i weights =
+          _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
+      const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
+      for (; x + 8 <= blockEnd; x += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+        const __m128i upRight =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
+        const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
+        const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+          std::memcpy(out + 3 * x, in + 3 * x, 24);
+          continue;
+        }
+        const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
+                                             _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
+        __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
+        tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
+        ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
+        alignas(16) int32_t sources[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sources),
+                        _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sources + 4),
+                        _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
+        for (int k = 0; k < 8; ++k) {
+          const int32_t source = sources[k];
+          uint8_t* target = out + 3 * (x + k);
+          if (source == lastSource) {
+            std::memcpy(target, picture + 3 * static_cast<size_t>(source), 3);
+            continue;
+          }
+          uint32_t value;
+          std::memcpy(&value, picture + 3 * static_cast<size_t>(source), 4);
+          std::memcpy(target, &value, 4);
+        }
       }
-      uint32_t value;
-      std::memcpy(&value, picture + 3 * source, 4);
-      std::memcpy(pixels + 3 * k, &value, 4);
+    }
+#endif
+    for (; x < width_; ++x) {
+      const int source = sourceOf(below, above, x, y);
+      std::memcpy(out + 3 * x, picture + 3 * static_cast<size_t>(source), 3);
     }
   }
-#endif
-  for (; i < count; ++i) std::memcpy(pixels + 3 * i, picture + 3 * map[i], 3);
 }

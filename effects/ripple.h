@@ -1,21 +1,23 @@
 // The rippling water every screen is drawn over: drops whose ring animations sum into a
-// height field, turned into a refraction map once per frame and used to paint a picture.
+// height field, whose slopes bend the picture each screen paints through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Wave height in 0..1 at normalised radius r and time t (0 at birth), `waves` crests in
 // the band; called by makeRingFrame (and tests), pure.
 float ringValue(float r, float t, float waves);
 // Fills the caller's size*size bytes with one quarter ring at time t, byte (x, y) at
-// y * size + x; called by makeRingFrames.
+// y * size + x; called by makeRingFrames and the RippleBackground constructor.
 void makeRingFrame(uint8_t* out, unsigned size, float t, float waves);
 // A ring animation of frameCount frames, frame f for t = f / frameCount, owned by the
-// caller; the RippleBackground constructor makes its ringFrames with it once.
+// caller; RippleBackground::ringFrames makes its rings with it.
 std::unique_ptr<uint8_t[]> makeRingFrames(unsigned size, unsigned frameCount, float waves);
 
-// The animated water: constructed once by the game thread, stepped and mapped by the
+// The animated water: constructed once by the game thread, stepped and refreshed by the
 // frame loop, painted by every screen's render. Owns all its arrays; one thread only.
 class RippleBackground {
  public:
@@ -31,30 +33,39 @@ class RippleBackground {
   // Called by the frame loop per elapsed step: ages every drop by one frame; a drop whose
   // age wraps to 0 moves to a random place (x then y).
   void step();
-  // Called by the frame loop once per visible frame: rebuilds the height field and the
-  // refraction map from the drops. Must run before the first paint.
+  // Called by the frame loop once per visible frame: rebuilds the height field from the
+  // drops. Must run before the first paint.
   void buildMap();
   // Called by every screen's render: copies the screen's picture into the frame through
-  // the map; both are caller-owned width*height B,G,R buffers that must not overlap.
+  // the refraction the height field gives (map); both are caller-owned width*height
+  // B,G,R buffers that must not overlap.
   void paint(uint8_t* pixels, const uint8_t* picture) const;
 
+  // For tests, benchmarks and the preview tool, made on each call and owned by the caller:
+  // the refraction map paint copies through (entry y * width + x is the picture pixel
+  // frame pixel (x, y) shows), and the ring animation the stamps were cut from, made
+  // again by makeRingFrames.
+  std::vector<int32_t> map() const;
+  std::unique_ptr<uint8_t[]> ringFrames() const;
   // Read access for tests, benchmarks and the preview tool; the object keeps ownership.
   const Drop* drops() const { return drops_.get(); }
   int dropCount() const { return dropCount_; }
-  const int32_t* map() const { return map_.get(); }
   const uint16_t* heights() const { return heights_.get(); }
-  const uint8_t* ringFrames() const { return ringFrames_.get(); }
   // Lets tests, benchmarks and the preview tool place drops directly.
   Drop* mutableDrops() { return drops_.get(); }
 
  private:
   // Adds one drop's mirrored ring into heights_, folding what falls outside the field.
   void stampDrop(const Drop& drop);
-  // Fills the leading whole blocks of map row y from its two height rows with vector
-  // instructions where the machine has them; returns how many entries it wrote.
-  int mapRowBlocks(const uint16_t* below, const uint16_t* above, int32_t* out, int y) const;
+  // The map entry of frame pixel (x, y), from the field rows below and above it.
+  int sourceOf(const uint16_t* below, const uint16_t* above, int x, int y) const;
+  // Writes the map entries of count pixels of row y from column x into out.
+  void sourcesOf(int y, int x, int count, int32_t* out) const;
+  // The leading whole blocks of those with vector instructions where the machine has
+  // them; returns how many entries it wrote.
+  int sourceBlocks(const uint16_t* below, const uint16_t* above, int32_t* out, int y, int x,
+                   int count) const;
 
-  std::unique_ptr<uint8_t[]> ringFrames_;
   int frameCount_;
   std::unique_ptr<Drop[]> drops_;
   int dropCount_;
@@ -64,15 +75,15 @@ class RippleBackground {
   int fieldWidth_;
   int fieldHeight_;
   std::unique_ptr<uint16_t[]> heights_;
-  std::unique_ptr<int32_t[]> map_;
 
-  // Derived at construction so that buildMap only adds whole rows: every ring frame
-  // mirrored into a full square of side 2 * ringSize - 1 (stampSide_), and for each
-  // frame the largest offset that carries a non-zero byte (-1 for an empty frame). The
-  // stamps keep the rings' bytes and are widened as they are added.
-  int stampSide_;
+  // Derived at construction so that buildMap only adds whole rows: for each ring frame
+  // the largest offset that carries a non-zero byte (its reach, -1 for an empty frame),
+  // and its stamp, the rows 0..reach of the ring mirrored across its centre column
+  // (2 * reach + 1 bytes each; row -j is row j), packed one frame after the other from
+  // stampStart_. The stamps keep the rings' bytes and are widened as they are added.
   std::unique_ptr<uint8_t[]> stamps_;
   std::unique_ptr<int32_t[]> stampReach_;
+  std::unique_ptr<size_t[]> stampStart_;
   // Scratch for stampDrop: the folded field column of each stamp column.
   std::unique_ptr<int32_t[]> foldedColumns_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "imaging/compositing.h"
 #include "platform/messages.h"
@@ -24,7 +25,7 @@ int clampLevel(int level) { return level < 1 ? 1 : (level > 10 ? 10 : level); }
 
 }  // namespace
 
-HighScoreTable::HighScoreTable() : background(new uint8_t[platform::frameBytes]) {
+HighScoreTable::HighScoreTable() {
   for (HighScoreEntry& e : entries) {
     e.name[0] = 0;
     for (int i = 1; i < scoreNameBytes; ++i) e.name[i] = static_cast<uint8_t>(randomBelow(256));
@@ -36,8 +37,13 @@ HighScoreEntry& HighScoreTable::entry(int level, int place) {
   return entries[places * (clampLevel(level) - 1) + place];
 }
 
+void HighScoreTable::prepare(SharedPicture halfBrightStone) {
+  background = std::move(halfBrightStone);
+}
+
 void HighScoreTable::prepare(const Image& texture) {
-  tileTextureHalved(background.get(), width, height, texture);
+  prepare(makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              texture));
 }
 
 void HighScoreTable::load(const char* path) {

@@ -9,6 +9,7 @@
 
 #include "effects/ripple.h"
 #include "frontend/score_file.h"
+#include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
@@ -23,14 +24,16 @@ inline constexpr char scoreFileName[] = "hiscores";
 
 class HighScoreTable {
  public:
-  // Allocates the background; every name empty, its other 24 bytes random (drawn entry
-  // after entry) so that the file shows no pattern after a name's end. Scores are set by
-  // load, which the game thread calls next.
+  // Every name empty, its other 24 bytes random (drawn entry after entry) so that the
+  // file shows no pattern after a name's end. Scores are set by load, which the game
+  // thread calls next; the background by prepare.
   HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;
   HighScoreTable& operator=(const HighScoreTable&) = delete;
 
-  // Start-up, once: the stone texture tiled into background, every byte halved.
+  // Start-up, once: background becomes the half-bright stone the screens share.
+  void prepare(SharedPicture halfBrightStone);
+  // The same with a half-bright stone of its own, tiled from texture (a table on its own).
   void prepare(const Image& texture);
   // Replaces the table with the file at path; a missing or refused file empties every
   // place (first name byte 0, score 0). Start-up calls it with "hiscores".
@@ -60,8 +63,9 @@ class HighScoreTable {
   };
   Look look() const;
 
-  // The screen's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
-  std::unique_ptr<uint8_t[]> background;
+  // The picture the water refracts, 320x240 B,G,R bottom-up: the half-bright stone,
+  // shared with the other screens and set by prepare; never written.
+  SharedPicture background;
   int32_t width = platform::frameWidth;
   int32_t height = platform::frameHeight;
   int32_t shownLevel = 1;       // the level (1..10) shown and edited

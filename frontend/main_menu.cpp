@@ -1,6 +1,7 @@
 #include "frontend/main_menu.h"
 
 #include <array>
+#include <utility>
 
 #include "imaging/compositing.h"
 #include "platform/messages.h"
@@ -44,10 +45,13 @@ bool oneShotTimer(uint32_t durationMs, bool restart) {
   return true;
 }
 
-MainMenu::MainMenu() : background(new uint8_t[platform::frameBytes]) {}
+MainMenu::MainMenu() = default;
+
+void MainMenu::prepare(SharedPicture halfBrightStone) { background = std::move(halfBrightStone); }
 
 void MainMenu::prepare(const Image& texture) {
-  tileTextureHalved(background.get(), width, height, texture);
+  prepare(makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              texture));
 }
 
 void MainMenu::reset() {

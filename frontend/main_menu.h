@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "effects/ripple.h"
+#include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
@@ -88,12 +89,14 @@ constexpr int32_t levelDigitsX = 136;
 
 class MainMenu {
  public:
-  // Allocates the background picture; selection on "New Game", level 5.
+  // Selection on "New Game", level 5; the background comes with prepare.
   MainMenu();
   MainMenu(const MainMenu&) = delete;
   MainMenu& operator=(const MainMenu&) = delete;
 
-  // Start-up, once: the stone texture tiled into background, every byte halved.
+  // Start-up, once: background becomes the half-bright stone the screens share.
+  void prepare(SharedPicture halfBrightStone);
+  // The same with a half-bright stone of its own, tiled from texture (a menu on its own).
   void prepare(const Image& texture);
   // The game thread calls it when the game or the high-score screen returns to the menu.
   // level and handCursor keep their values.
@@ -119,8 +122,9 @@ class MainMenu {
   };
   Look look() const { return {selectedItem, arrowLit, level, handCursor}; }
 
-  // The menu's own picture, 320x240 B,G,R bottom-up; owned, filled by prepare.
-  std::unique_ptr<uint8_t[]> background;
+  // The picture the water refracts, 320x240 B,G,R bottom-up: the half-bright stone,
+  // shared with the other screens and set by prepare; never written.
+  SharedPicture background;
   int32_t width = platform::frameWidth;
   int32_t height = platform::frameHeight;
   int32_t selectedItem = ItemNewGame;  // a MenuItem

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "imaging/compositing.h"
 #include "imaging/image.h"
@@ -34,7 +35,6 @@ uint32_t packColour(unsigned red, unsigned green, unsigned blue) {
 
 GameState::GameState()
     : backdrop(new uint8_t[static_cast<size_t>(platform::frameBytes)]),
-      dimBackdrop(new uint8_t[static_cast<size_t>(platform::frameBytes)]),
       colourRing(new uint32_t[hueCount * 3]) {
   std::fill(std::begin(board), std::end(board), -1);
   std::fill(std::begin(drawBoard), std::end(drawBoard), -1);
@@ -65,11 +65,15 @@ GameState::GameState()
   }
 }
 
-void GameState::prepare(const Image& texture) {
+void GameState::prepare(const Image& texture, SharedPicture halfBrightStone) {
   tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
               texture);
-  tileTextureHalved(dimBackdrop.get(), static_cast<unsigned>(width),
-                    static_cast<unsigned>(height), texture);
+  dimBackdrop = std::move(halfBrightStone);
+}
+
+void GameState::prepare(const Image& texture) {
+  prepare(texture, makeHalfBrightStone(static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), texture));
 }
 
 void GameState::newGame(int newLevel, uint32_t newRecord) {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/compositing.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 
 class Font;
-class Image;
 class InputMailbox;
 class RippleBackground;
 
@@ -73,15 +73,19 @@ class GameState {
   static constexpr int gameOverSound = resource::gameOver;
   static constexpr int rowsClearedSound = resource::rowsCleared;
 
-  // Allocates the pictures, builds the shade tables it draws with (shade35, shade65 of
+  // Allocates the backdrop, builds the shade tables it draws with (shade35, shade65 of
   // imaging/compositing.h, which only the game screen uses), then the colour ring from
   // shade65 and the shapes.
   GameState();
   GameState(const GameState&) = delete;
   GameState& operator=(const GameState&) = delete;
 
-  // Tiles the stone texture (R,G,B) into backdrop and a half-bright copy into dimBackdrop.
-  // Called once at start-up; an empty texture leaves both black.
+  // Tiles the stone texture (R,G,B) into backdrop and keeps the half-bright stone the
+  // screens share as dimBackdrop. Called once at start-up; an empty texture leaves
+  // backdrop black.
+  void prepare(const Image& texture, SharedPicture halfBrightStone);
+  // The same with a half-bright stone of its own, tiled from texture (a game on its own);
+  // an empty texture leaves both black.
   void prepare(const Image& texture);
   // Starts a game at level 1..10 with the record to show; deals current, then next.
   // Called at start-up and by the frame loop whenever the menu starts a game.
@@ -134,7 +138,7 @@ class GameState {
 
   // Fields read by the frame loop (level, score), the renderer and the tests; all owned here.
   std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
-  std::unique_ptr<uint8_t[]> dimBackdrop;  // backdrop at half brightness (pause menu)
+  SharedPicture dimBackdrop;               // backdrop at half brightness (pause menu), shared
   int32_t width = platform::frameWidth;    // size of the frame and of both backdrops
   int32_t height = platform::frameHeight;
   bool paused = false;                     // the pause menu is shown

@@ -328,6 +328,13 @@ void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const I
   for (size_t i = 0; i < samples; ++i) pixels[i] >>= 1;
 }
 
+SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& texture) {
+  std::shared_ptr<uint8_t[]> picture =
+      std::make_shared_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height * 3);
+  tileTextureHalved(picture.get(), width, height, texture);
+  return picture;
+}
+
 void buildShadeTable(ShadeTable& table, float factor) {
   // A float times an 8-bit integer is exact in double precision, so the truncation sees
   // the true product: this is what puts entry 20 of the 0.65 table at 12.

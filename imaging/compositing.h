@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "imaging/image.h"
 
@@ -37,6 +38,13 @@ void tileTexture(uint8_t* pixels, unsigned width, unsigned height, const Image& 
 // As tileTexture, then every sample halved: the half-bright stone the menus, the
 // high-score screen and the paused game are drawn over.
 void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const Image& texture);
+// A picture that several screens draw from and none changes: made once, freed with its
+// last holder.
+using SharedPicture = std::shared_ptr<const uint8_t[]>;
+// A new width*height B,G,R picture of the half-bright stone (tileTextureHalved). Start-up
+// makes the one the menu, the high-score screen and the pause menu share; a screen
+// prepared on its own (in tests) makes its own.
+SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& texture);
 
 // A sample scaled by a fixed factor, as a lookup table.
 struct ShadeTable {

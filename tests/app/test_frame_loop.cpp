@@ -159,6 +159,16 @@ TEST_F(StartUpTest, BuildsEverythingAndDrawsTheBarElevenTimes) {
   EXPECT_EQ(sounds[1].size, 1084u);
 }
 
+TEST_F(StartUpTest, TheMenusAndThePauseMenuShareOneHalfBrightStone) {
+  startUp(world, frame.data());
+  std::vector<uint8_t> halved(platform::frameBytes);
+  tileTextureHalved(halved.data(), platform::frameWidth, platform::frameHeight, world.texture);
+  ASSERT_NE(world.menu->background, nullptr);
+  EXPECT_EQ(world.scores->background, world.menu->background);
+  EXPECT_EQ(world.game->dimBackdrop, world.menu->background);
+  EXPECT_EQ(std::memcmp(world.menu->background.get(), halved.data(), halved.size()), 0);
+}
+
 TEST_F(StartUpTest, LoadingBarGrowsThroughItsElevenSteps) {
   startUp(world, frame.data());
   std::vector<uint8_t> stone(platform::frameBytes);

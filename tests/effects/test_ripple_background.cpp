@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -69,7 +70,8 @@ Field referenceBuildMap(const uint8_t* rings, int ringSize, const Drop* drops, i
 void expectSameAsReference(RippleBackground& ripples, int ringSize, int width, int height,
                            const char* what) {
   ripples.buildMap();
-  const Field expected = referenceBuildMap(ripples.ringFrames(), ringSize, ripples.drops(),
+  const std::unique_ptr<uint8_t[]> rings = ripples.ringFrames();
+  const Field expected = referenceBuildMap(rings.get(), ringSize, ripples.drops(),
                                            ripples.dropCount(), width, height);
   const size_t cells = expected.heights.size();
   const size_t mismatchedHeight = std::mismatch(expected.heights.begin(), expected.heights.end(),
@@ -77,8 +79,9 @@ void expectSameAsReference(RippleBackground& ripples, int ringSize, int width, i
                                       .first -
                                   expected.heights.begin();
   ASSERT_EQ(mismatchedHeight, cells) << what << ": first differing height cell";
+  const std::vector<int32_t> map = ripples.map();
   const size_t mismatchedMap =
-      std::mismatch(expected.map.begin(), expected.map.end(), ripples.map()).first -
+      std::mismatch(expected.map.begin(), expected.map.end(), map.begin()).first -
       expected.map.begin();
   ASSERT_EQ(mismatchedMap, expected.map.size()) << what << ": first differing map entry";
 }
@@ -219,17 +222,16 @@ TEST(RippleBackground, BuildMapMatchesReferenceOnOtherShapes) {
 class SingleDrop : public ::testing::Test {
  protected:
   static constexpr int kAge = 50;
-  SingleDrop() : ripples_(kFrames, kRing, 1, kWidth, kHeight) {}
+  SingleDrop() : ripples_(kFrames, kRing, 1, kWidth, kHeight), rings_(ripples_.ringFrames()) {}
   // The quarter ring byte at offset (i, j) of frame kAge.
-  int ring(int i, int j) const {
-    return ripples_.ringFrames()[kAge * kRing * kRing + j * kRing + i];
-  }
+  int ring(int i, int j) const { return rings_[kAge * kRing * kRing + j * kRing + i]; }
   int height(int x, int y) const { return ripples_.heights()[y * kFieldWidth + x]; }
   void place(int x, int y) {
     ripples_.mutableDrops()[0] = {x, y, kAge};
     ripples_.buildMap();
   }
   RippleBackground ripples_;
+  std::unique_ptr<uint8_t[]> rings_;
 };
 
 TEST_F(SingleDrop, LowEdgesReflectAboutTheEdgeCell) {
@@ -263,11 +265,12 @@ TEST_F(SingleDrop, AwayFromTheRingTheMapIsIdentityAndPaintCopies) {
   for (uint8_t& byte : picture) byte = static_cast<uint8_t>(rng());
   std::vector<uint8_t> pixels(kPixels * 3, 0);
   ripples_.paint(pixels.data(), picture.data());
+  const std::vector<int32_t> map = ripples_.map();
   int distorted = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const int i = y * kWidth + x;
-      const int source = ripples_.map()[i];
+      const int source = map[i];
       // Every frame pixel shows exactly the picture pixel the map names.
       ASSERT_EQ(std::memcmp(&pixels[i * 3], &picture[source * 3], 3), 0) << "pixel " << i;
       if (std::abs(x - 60) >= kRing + 1 || std::abs(y - 60) >= kRing + 1) {
@@ -305,8 +308,9 @@ TEST(RippleBackground, PaintGathersThroughAnyMap) {
       ripples.buildMap();
       std::fill(frame.begin(), frame.end(), uint8_t{0xA5});
       ripples.paint(frame.data(), picture.data());
+      const std::vector<int32_t> map = ripples.map();
       for (int i = 0; i < pixels; ++i) {
-        const int source = ripples.map()[i];
+        const int source = map[i];
         lastSourceHits += source == pixels - 1 && i != pixels - 1;
         ASSERT_EQ(std::memcmp(&frame[i * 3], &picture[source * 3], 3), 0)
             << shape.width << "x" << shape.height << " set " << set << " pixel " << i;
@@ -325,7 +329,8 @@ TEST(RippleBackground, StillWaterCopiesThePictureUnchanged) {
   }
   ripples.buildMap();
   for (int c = 0; c < kFieldWidth * kFieldHeight; ++c) ASSERT_EQ(ripples.heights()[c], 0);
-  for (int i = 0; i < kPixels; ++i) ASSERT_EQ(ripples.map()[i], i);
+  const std::vector<int32_t> map = ripples.map();
+  for (int i = 0; i < kPixels; ++i) ASSERT_EQ(map[i], i);
   // Exactly sized buffers, so a sanitizer build sees any access past either end.
   std::vector<uint8_t> picture(kPixels * 3);
   for (uint8_t& byte : picture) byte = static_cast<uint8_t>(rng());
@@ -346,6 +351,7 @@ TEST(RippleBackground, MapClampsSourcesToTheFrame) {
     }
     ripples.buildMap();
     const uint16_t* h = ripples.heights();
+    const std::vector<int32_t> map = ripples.map();
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const int a = static_cast<int16_t>(h[y * kFieldWidth + x] -
@@ -353,7 +359,7 @@ TEST(RippleBackground, MapClampsSourcesToTheFrame) {
         const int b = static_cast<int16_t>(h[y * kFieldWidth + x + 1] -
                                            h[(y + 1) * kFieldWidth + x]) >> 3;
         const int tx = x + a - b, ty = y + a + b;
-        const int entry = ripples.map()[y * kWidth + x];
+        const int entry = map[y * kWidth + x];
         ASSERT_GE(entry, 0);
         ASSERT_LT(entry, kPixels);
         if (tx < 0) {

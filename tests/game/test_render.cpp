@@ -148,8 +148,9 @@ Font* RenderTest::fontMedium = nullptr;
 Image RenderTest::maskFrames[8];
 
 TEST_F(RenderTest, TheRippleMapReallyMovesPixels) {
+  const std::vector<int32_t> map = ripples->map();
   int moved = 0;
-  for (int i = 0; i < 320 * 240; ++i) moved += ripples->map()[i] != i;
+  for (int i = 0; i < 320 * 240; ++i) moved += map[i] != i;
   EXPECT_GT(moved, 1000);  // otherwise the tests below could not tell paint from a copy
 }
 
