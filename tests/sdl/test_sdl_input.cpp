@@ -424,6 +424,29 @@ void expectShown(const std::vector<uint8_t>& frame) {
   EXPECT_EQ(wrong, 0) << "pixels that differ from the frame";
 }
 
+// Ends a getMessage loop that nothing else ends, so that a lost wake fails the test
+// instead of hanging it; true when it had to.
+class Watchdog {
+ public:
+  Watchdog() {
+    fired = false;
+    timer = SDL_AddTimer(
+        5000,
+        [](Uint32, void*) -> Uint32 {
+          fired = true;
+          platform::postQuit();
+          return 0;
+        },
+        nullptr);
+  }
+  ~Watchdog() { SDL_RemoveTimer(timer); }
+  bool hasFired() const { return fired; }
+
+ private:
+  static inline std::atomic<bool> fired{false};
+  SDL_TimerID timer;
+};
+
 TEST_F(SdlInput, RequestsAFullQueueRefusedAreCarriedOutWhenItDrains) {
   std::vector<uint8_t> frame(320 * 240 * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 960);
@@ -431,22 +454,14 @@ TEST_F(SdlInput, RequestsAFullQueueRefusedAreCarriedOutWhenItDrains) {
   platform::present(frame.data());
   platform::postQuit();
   // Should the refused quit be lost, a watchdog ends the loop so the test fails, not hangs.
-  static std::atomic<bool> watchdogFired;
-  watchdogFired = false;
-  const SDL_TimerID watchdog = SDL_AddTimer(
-      5000,
-      [](Uint32, void*) -> Uint32 {
-        watchdogFired = true;
-        platform::postQuit();
-        return 0;
-      },
-      nullptr);
   Message m;
   int handedOut = 0;
-  while (platform::getMessage(m)) ++handedOut;
-  SDL_RemoveTimer(watchdog);
+  {
+    const Watchdog watchdog;
+    while (platform::getMessage(m)) ++handedOut;
+    EXPECT_FALSE(watchdog.hasFired()) << "the refused quit did not end the loop";
+  }
   EXPECT_EQ(handedOut, 0);
-  EXPECT_FALSE(watchdogFired) << "the refused quit did not end the loop";
   expectShown(frame);
 
   // The refused frame is no longer pending: the next one is handed over and drawn as usual.
@@ -594,32 +609,6 @@ TEST_F(SdlInput, AtScaleNPositionsAreFramePixelsAndTheFrameIsMagnified) {
 
 }  // namespace
 
-namespace {
-
-// Ends a getMessage loop that nothing else ends, so that a lost wake fails the test
-// instead of hanging it; true when it had to.
-class Watchdog {
- public:
-  Watchdog() {
-    fired = false;
-    timer = SDL_AddTimer(
-        5000,
-        [](Uint32, void*) -> Uint32 {
-          fired = true;
-          platform::postQuit();
-          return 0;
-        },
-        nullptr);
-  }
-  ~Watchdog() { SDL_RemoveTimer(timer); }
-  bool hasFired() const { return fired; }
-
- private:
-  static inline std::atomic<bool> fired{false};
-  SDL_TimerID timer;
-};
-
-}  // namespace
 
 TEST_F(SdlInput, FramesAndQuitFromAnotherThreadWakeTheWaitingLoop) {
   std::vector<uint8_t> frame(320 * 240 * 3);
