@@ -473,7 +473,6 @@ void present(const uint8_t* frame) { handOver(frame, true); }
 
 bool presentChanged(const uint8_t* frame) { return handOver(frame, false); }
 
-
 bool windowMinimised() { return minimised; }
 bool windowActive() { return active; }
 
