@@ -197,60 +197,14 @@ int RippleBackground::sourceOf(const uint16_t* below, const uint16_t* above, int
   return ty * width_ + tx;
 }
 
-void RippleBackground::sourcesOf(int y, int x, int count, int32_t* out) const {
-  const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
-  const uint16_t* above = below + fieldWidth_;
-  for (int k = sourceBlocks(below, above, out, y, x, count); k < count; ++k) {
-    out[k] = sourceOf(below, above, x + k, y);
-  }
-}
-
-int RippleBackground::sourceBlocks(const uint16_t* below, const uint16_t* above, int32_t* out,
-                                   int y, int x, int count) const {
-#if defined(__SSE2__)
-  // Eight pixels at a time in 16-bit lanes: a slope is at most 4096 either way, so the
-  // displaced coordinates stay exact in 16 bits for frames below 16384 pixels a side,
-  // and one multiply-add per pair turns (tx, ty) into ty * width + tx.
-  if (width_ >= 16384 || height_ >= 16384) return 0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
-  const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
-  const __m128i weights =
-      _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
-  const __m128i eight = _mm_set1_epi16(8);
-  const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
-  __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
-                                 _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const int c = x + k;
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + c));
-    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + c + 1));
-    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + c));
-    const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + c + 1));
-    const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
-    const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
-    __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
-    __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
-    tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
-    ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                     _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4),
-                     _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
-    column = _mm_add_epi16(column, eight);
-  }
-  return k;
-#else
-  (void)below, (void)above, (void)out, (void)y, (void)x, (void)count;
-  return 0;
-#endif
-}
-
 std::vector<int32_t> RippleBackground::map() const {
   std::vector<int32_t> sources(static_cast<size_t>(width_) * static_cast<size_t>(height_));
   for (int y = 0; y < height_; ++y) {
-    sourcesOf(y, 0, width_, sources.data() + static_cast<size_t>(y) * width_);
+    const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
+    const uint16_t* above = below + fieldWidth_;
+    for (int x = 0; x < width_; ++x) {
+      sources[static_cast<size_t>(y) * width_ + x] = sourceOf(below, above, x, y);
+    }
   }
   return sources;
 }
@@ -269,9 +223,12 @@ void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
 #if defined(__SSE2__)
     // Calm water is most of the frame (close to nine pixels in ten): where both slopes
     // of eight pixels are 0 they show themselves and are copied straight. The others
-    // are shifted as sourceBlocks shifts them and move four bytes a pixel, each store's
-    // spare byte overwritten by the next pixel. The frame's last pixel is left to the
-    // plain loop so no store passes the frame, and no load passes the picture.
+    // are shifted as sourceOf shifts them, eight in 16-bit lanes (a slope is at most
+    // 4096 either way, so the places stay exact for frames below 16384 pixels a side,
+    // and one multiply-add per pair makes ty * width + tx), and move four bytes a
+    // pixel, each store's spare byte overwritten by the next pixel. The frame's last
+    // pixel is left to the plain loop so no store passes the frame, and no load passes
+    // the picture.
     if (width_ < 16384 && height_ < 16384) {
       const int blockEnd = std::min(width_, lastSource - static_cast<int>(rowStart));
       const __m128i zero = _mm_setzero_si128();

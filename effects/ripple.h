@@ -57,14 +57,9 @@ class RippleBackground {
  private:
   // Adds one drop's mirrored ring into heights_, folding what falls outside the field.
   void stampDrop(const Drop& drop);
-  // The map entry of frame pixel (x, y), from the field rows below and above it.
+  // The map entry of frame pixel (x, y), from the field rows below and above it; paint
+  // does the same eight pixels at a time where the machine has vector instructions.
   int sourceOf(const uint16_t* below, const uint16_t* above, int x, int y) const;
-  // Writes the map entries of count pixels of row y from column x into out.
-  void sourcesOf(int y, int x, int count, int32_t* out) const;
-  // The leading whole blocks of those with vector instructions where the machine has
-  // them; returns how many entries it wrote.
-  int sourceBlocks(const uint16_t* below, const uint16_t* above, int32_t* out, int y, int x,
-                   int count) const;
 
   int frameCount_;
   std::unique_ptr<Drop[]> drops_;

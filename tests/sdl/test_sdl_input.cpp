@@ -641,7 +641,8 @@ TEST_F(SdlInput, AFrameLikeTheLastOneHandedOverIsNotHandedOverAgain) {
   EXPECT_FALSE(platform::presentChanged(frame.data()));
   // One byte changed anywhere, in the first or last block or across a block boundary,
   // is a new picture, and the whole of it is shown.
-  for (const size_t at : {size_t{0}, size_t{4095}, size_t{4096}, size_t{100000}, frame.size() - 1}) {
+  const size_t changes[] = {0, 4095, 4096, 100000, frame.size() - 1};
+  for (const size_t at : changes) {
     frame[at] ^= 0x40;
     frame[frame.size() - 1 - at] ^= 0x01;
     EXPECT_TRUE(platform::presentChanged(frame.data())) << "byte " << at;
