@@ -161,12 +161,89 @@ __attribute__((target("ssse3"))) long long blendRowSsse3(const uint8_t* source, 
   return sx;
 }
 
-// Whether this CPU has the byte shuffles the vector row blends need.
+// Whether this CPU has the byte shuffles the vector row blends and the grey need.
 bool hasSsse3() {
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   return ssse3;
 }
+
+// Byte shuffles for sixteen pixels in three 16-byte blocks: lane j of the gather for
+// channel c from block v takes byte 3j + c - 16v of that block (0x80 where that byte is in
+// another block); lane p of the spread into block v takes grey 16v + p over 3.
+struct GreyShuffles {
+  alignas(16) uint8_t gather[3][3][16];
+  alignas(16) uint8_t spread[3][16];
+};
+constexpr GreyShuffles greyShuffles = [] {
+  GreyShuffles s{};
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < 3; ++v) {
+      for (int j = 0; j < 16; ++j) {
+        const int byte = 3 * j + c - 16 * v;
+        s.gather[c][v][j] = static_cast<uint8_t>(byte >= 0 && byte < 16 ? byte : 0x80);
+      }
+    }
+  }
+  for (int v = 0; v < 3; ++v) {
+    for (int p = 0; p < 16; ++p) s.spread[v][p] = static_cast<uint8_t>((16 * v + p) / 3);
+  }
+  return s;
+}();
+
+// Sixteen pixels a step: the three channels gathered into their own registers, weighed
+// in 16-bit lanes (the sum stays below 2^16), and the grey spread back over all three.
+__attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels) {
+  const __m128i weightB = _mm_set1_epi16(28);
+  const __m128i weightG = _mm_set1_epi16(150);
+  const __m128i weightR = _mm_set1_epi16(78);
+  const __m128i zero = _mm_setzero_si128();
+  const auto shuffle = [](const uint8_t* table) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+  };
+  int p = 0;
+  for (; p + 16 <= pixels; p += 16) {
+    uint8_t* block = frame + 3 * p;
+    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32))};
+    __m128i channel[3];
+    for (int c = 0; c < 3; ++c) {
+      channel[c] = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(in[0], shuffle(greyShuffles.gather[c][0])),
+                       _mm_shuffle_epi8(in[1], shuffle(greyShuffles.gather[c][1]))),
+          _mm_shuffle_epi8(in[2], shuffle(greyShuffles.gather[c][2])));
+    }
+    // Pixels 0..7 and 8..15 in 16-bit lanes.
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+      __m128i wide[3];
+      for (int c = 0; c < 3; ++c) {
+        wide[c] = h == 0 ? _mm_unpacklo_epi8(channel[c], zero)
+                         : _mm_unpackhi_epi8(channel[c], zero);
+      }
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(wide[0], weightB),
+                                                      _mm_mullo_epi16(wide[1], weightG)),
+                                        _mm_mullo_epi16(wide[2], weightR));
+      half[h] = _mm_srli_epi16(sum, 8);
+    }
+    const __m128i grey = _mm_packus_epi16(half[0], half[1]);
+    for (int v = 0; v < 3; ++v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * v),
+                       _mm_shuffle_epi8(grey, shuffle(greyShuffles.spread[v])));
+    }
+  }
+  return p;
+}
 #endif
+
+// The grey of pixels [first, end) one at a time.
+void greyRun(uint8_t* frame, int first, int end) {
+  for (int i = first * 3; i < end * 3; i += 3) {
+    const unsigned b = frame[i], g = frame[i + 1], r = frame[i + 2];
+    const uint8_t grey = static_cast<uint8_t>((78 * r + 150 * g + 28 * b) >> 8);
+    frame[i] = frame[i + 1] = frame[i + 2] = grey;
+  }
+}
 
 // The pixels at the start of a three-channel row a vector blend can do for this
 // operation; 0 where there is none (the caller then does the whole row sample by sample).
@@ -232,6 +309,14 @@ Image makeIcon(uint32_t width, uint32_t height, Sample sample) {
 }
 
 }  // namespace
+
+void greyPixels(uint8_t* pixels, int count) {
+  int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasSsse3()) done = greyBlocksSsse3(pixels, count);
+#endif
+  greyRun(pixels, done, count);
+}
 
 unsigned blendAdd(unsigned m, unsigned d) {
   const unsigned sum = (m & 0xFF) + (d & 0xFF);

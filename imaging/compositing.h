@@ -46,6 +46,10 @@ using SharedPicture = std::shared_ptr<const uint8_t[]>;
 // prepared on its own (in tests) makes its own.
 SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& texture);
 
+// Turns count B,G,R pixels grey in place: g = (78 R + 150 G + 28 B) >> 8 on each; the
+// frame loop's picture of an inactive window.
+void greyPixels(uint8_t* pixels, int count);
+
 // A sample scaled by a fixed factor, as a lookup table.
 struct ShadeTable {
   uint8_t entry[256];
