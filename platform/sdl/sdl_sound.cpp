@@ -6,10 +6,13 @@
 // of times a second and the desktop's sound server mixes the stream, together several
 // times what the game itself costs at rest. So the device is closed once it has been
 // silent for a while (on a thread of its own, since closing waits for the output to
-// drain) and opened again by the next sound, which takes a few milliseconds. The sound
-// format never changes, so what was decoded stays valid.
+// drain) and opened again by the next sound, which takes a few milliseconds. A sound that is
+// all silence does not open it: nothing would be heard, and on a machine without a sound
+// server the attempt alone leaves a megabyte of memory behind. The device always takes one
+// fixed format, so sounds are decoded without it and what was decoded stays valid.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -54,7 +57,6 @@ struct SoundState {
   std::mutex lock;
   DeviceState state = DeviceState::Untried;
   SDL_AudioDeviceID device = 0;
-  SDL_AudioSpec format{};
   std::map<int, Samples> resources;
   std::map<std::pair<const uint8_t*, size_t>, MemorySound> blocks;
 
@@ -89,8 +91,9 @@ SoundState& sound() {
   return s;
 }
 
-// The device format every sound is converted to once: the device takes it as it is.
-SDL_AudioSpec wantedFormat() {
+// The device format every sound is converted to once: the device is opened allowing no
+// changes, so SDL converts to whatever the hardware takes and the device takes this as it is.
+SDL_AudioSpec deviceFormat() {
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
   wanted.format = AUDIO_S16SYS;
@@ -107,7 +110,8 @@ uint32_t frameBytes(SDL_AudioFormat format, uint8_t channels) {
 
 // Decodes a RIFF WAVE image (PCM, IMA ADPCM, Microsoft ADPCM) and converts it to the
 // device's format; empty when it does not decode or convert.
-Samples decode(const uint8_t* wave, size_t size, const SDL_AudioSpec& device) {
+Samples decode(const uint8_t* wave, size_t size) {
+  const SDL_AudioSpec device = deviceFormat();
   if (wave == nullptr || size == 0 || size > INT_MAX) return {};
   SDL_RWops* source = SDL_RWFromConstMem(wave, static_cast<int>(size));
   if (source == nullptr) return {};
@@ -147,7 +151,7 @@ const Samples& resourceSamples(SoundState& s, int id) {
   auto found = s.resources.find(id);
   if (found != s.resources.end()) return found->second;
   const Resource resource = findResource(id, ResourceType::Sound);
-  return s.resources.emplace(id, decode(resource.data, resource.size, s.format)).first->second;
+  return s.resources.emplace(id, decode(resource.data, resource.size)).first->second;
 }
 
 // The converted samples of a memory block, decoded on first use and kept while the block
@@ -163,16 +167,14 @@ const Samples& memorySamples(SoundState& s, const uint8_t* wave, size_t size) {
   if (found == s.blocks.end() && s.blocks.size() >= memoryCacheLimit) s.blocks.clear();
   MemorySound& entry = s.blocks[key];
   entry.wave.assign(wave, wave + size);
-  entry.samples = decode(wave, size, s.format);
+  entry.samples = decode(wave, size);
   return entry.samples;
 }
 
 // Opens the device with the subsystem already started; true when it opened.
 bool openDevice(SoundState& s) {
-  const SDL_AudioSpec wanted = wantedFormat();
-  // No format changes allowed: SDL converts to whatever the hardware takes, and every
-  // sound is converted once to exactly this format.
-  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &s.format, 0);
+  const SDL_AudioSpec wanted = deviceFormat();
+  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (s.device == 0) return false;
   s.state = DeviceState::Open;
   SDL_PauseAudioDevice(s.device, 0);
@@ -223,8 +225,9 @@ void play(SoundState& s, const Samples& samples) {
   if (!samples.empty()) {
     SDL_QueueAudio(s.device, samples.data(), static_cast<Uint32>(samples.size()));
   }
-  const auto bytesPerSecond = static_cast<int64_t>(s.format.freq) *
-                              frameBytes(s.format.format, s.format.channels);
+  const SDL_AudioSpec format = deviceFormat();
+  const auto bytesPerSecond =
+      static_cast<int64_t>(format.freq) * frameBytes(format.format, format.channels);
   s.silentFrom = Clock::now() + std::chrono::milliseconds(
                                     static_cast<int64_t>(samples.size()) * 1000 / bytesPerSecond);
   s.changed.notify_all();
@@ -259,20 +262,36 @@ void closeWhenSilent(SoundState& s) {
   }
 }
 
+// Whether the samples would be heard: silence is all zero in the device's signed format.
+bool audible(const Samples& samples) {
+  return std::any_of(samples.begin(), samples.end(), [](uint8_t b) { return b != 0; });
+}
+
+// Plays decoded samples, opening the device for them if they would be heard. Silence cuts
+// off what plays or waits to play, like any sound, but leaves a device that is not open
+// closed.
+void start(SoundState& s, const Samples& samples) {
+  if (s.state != DeviceState::Open && !audible(samples)) {
+    s.pending = nullptr;
+    return;
+  }
+  if (ensureDevice(s)) play(s, samples);
+}
+
 }  // namespace
 
 void playSoundMemory(const uint8_t* wave, size_t size) {
   SoundState& s = sound();
   std::lock_guard g(s.lock);
-  if (!ensureDevice(s)) return;
-  play(s, memorySamples(s, wave, size));
+  if (s.state == DeviceState::Unavailable) return;
+  start(s, memorySamples(s, wave, size));
 }
 
 void playSoundResource(int id) {
   SoundState& s = sound();
   std::lock_guard g(s.lock);
-  if (!ensureDevice(s)) return;
-  play(s, resourceSamples(s, id));
+  if (s.state == DeviceState::Unavailable) return;
+  start(s, resourceSamples(s, id));
 }
 
 void stopSound() {
@@ -313,7 +332,6 @@ void closeSound() {
   s.state = DeviceState::Untried;
   s.pending = nullptr;
   s.device = 0;
-  s.format = SDL_AudioSpec{};
   s.resources.clear();
   s.blocks.clear();
 }

@@ -92,6 +92,10 @@ Bytes warmUpAdpcm() {
   return b;
 }
 
+// A sound that is heard, as long as the first warm-up block (116 ms): silence would not open
+// the device.
+Bytes tone() { return pcmWave(44100, std::vector<int16_t>(5120, 1000)); }
+
 // Starts a test from a closed device with the given SDL audio driver chosen.
 void freshSound(const char* driver) {
   platform::closeSound();
@@ -113,14 +117,19 @@ class OutputHold {
 // Queue bytes of `seconds` of sound in the device format (44100 Hz, 16-bit mono).
 double deviceBytes(double seconds) { return seconds * 44100 * 2; }
 
-TEST(SdlSound, WarmUpBlocksOpenTheDeviceAndEachPlayReplacesTheQueue) {
+TEST(SdlSound, SilenceLeavesAClosedDeviceClosedAndEachPlayReplacesTheQueue) {
   freshSound("dummy");
   const Bytes pcm = warmUpPcm();
   const Bytes adpcm = warmUpAdpcm();
-  EXPECT_EQ(platform::soundDevice(), 0u);  // opened by the first sound, not before
+  // The start-up's silent blocks would not be heard: they do not open the device.
   platform::playSoundMemory(pcm.data(), pcm.size());
+  platform::playSoundMemory(adpcm.data(), adpcm.size());
+  EXPECT_EQ(platform::soundDevice(), 0u);
+  const Bytes heard = tone();
+  platform::playSoundMemory(heard.data(), heard.size());
   ASSERT_NE(platform::soundDevice(), 0u);
 
+  // Once it is open, silence plays like any sound, cutting off the one before.
   OutputHold hold;
   platform::playSoundMemory(pcm.data(), pcm.size());
   // The device takes this format as it is: the queue holds exactly the data chunk.
@@ -133,7 +142,7 @@ TEST(SdlSound, WarmUpBlocksOpenTheDeviceAndEachPlayReplacesTheQueue) {
 
   platform::playSoundMemory(pcm.data(), pcm.size());
   EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
-  platform::playSoundMemory(pcm.data(), pcm.size());
+  platform::playSoundMemory(heard.data(), heard.size());
   EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
 
   platform::stopSound();
@@ -183,7 +192,7 @@ TEST(SdlSound, WaveThatDoesNotDecodeCutsOffAndPlaysNothing) {
       {"no block", nullptr, 0},
   };
   freshSound("dummy");
-  const Bytes pcm = warmUpPcm();
+  const Bytes pcm = tone();
   platform::playSoundMemory(pcm.data(), pcm.size());
   ASSERT_NE(platform::soundDevice(), 0u);
   OutputHold hold;
@@ -213,7 +222,7 @@ TEST(SdlSound, BlockRewrittenInPlaceIsDecodedAgain) {
 
 TEST(SdlSound, ResourcesPlayByNumberAndMissingOnesPlayNothing) {
   freshSound("dummy");
-  const Bytes pcm = warmUpPcm();
+  const Bytes pcm = tone();
   platform::playSoundMemory(pcm.data(), pcm.size());
   ASSERT_NE(platform::soundDevice(), 0u);
   OutputHold hold;
@@ -243,7 +252,7 @@ TEST(SdlSound, WithoutAnAudioDeviceEveryCallReturnsQuietlyAndTheFailureIsKept) {
       {"unknown driver", "no-such-audio-driver", nullptr},
       {"device that cannot open", "disk", "/nonexistent-directory/quobex-sound.raw"},
   };
-  const Bytes pcm = warmUpPcm();
+  const Bytes pcm = tone();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     freshSound(c.driver);
@@ -288,7 +297,7 @@ class SilenceBeforeClosing {
 TEST(SdlSound, TheDeviceClosesAfterASilenceAndTheNextSoundOpensItAgain) {
   freshSound("dummy");
   const SilenceBeforeClosing silence(std::chrono::milliseconds(300));
-  const Bytes pcm = warmUpPcm();  // 116 ms
+  const Bytes pcm = tone();  // 116 ms
   const Bytes second = pcmWave(44100, std::vector<int16_t>(44100, 500));
   platform::playSoundMemory(pcm.data(), pcm.size());
   const uint32_t device = platform::soundDevice();
@@ -309,22 +318,32 @@ TEST(SdlSound, TheDeviceClosesAfterASilenceAndTheNextSoundOpensItAgain) {
   EXPECT_TRUE(waitForDevice(false)) << "stopped, the device stayed open";
 }
 
-TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgain) {
-  freshSound("dummy");
+TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgainUnlessSilenceCutsItOff) {
   const SilenceBeforeClosing silence(std::chrono::milliseconds(50));
-  const Bytes pcm = warmUpPcm();
+  const Bytes opener = tone();
   const Bytes second = pcmWave(44100, std::vector<int16_t>(44100, 500));
-  platform::playSoundMemory(pcm.data(), pcm.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
-  {
-    // Holding the device keeps its close from finishing: the sound comes while it closes.
-    const OutputHold hold;
-    ASSERT_TRUE(waitForDevice(false)) << "the close did not start";
-    platform::playSoundMemory(second.data(), second.size());
-    EXPECT_EQ(platform::soundDevice(), 0u) << "still closing";
+  const Bytes quiet = warmUpPcm();
+  for (const bool thenSilence : {false, true}) {
+    SCOPED_TRACE(thenSilence ? "then silence" : "alone");
+    freshSound("dummy");
+    platform::playSoundMemory(opener.data(), opener.size());
+    ASSERT_NE(platform::soundDevice(), 0u);
+    {
+      // Holding the device keeps its close from finishing: the sounds come while it closes.
+      const OutputHold hold;
+      ASSERT_TRUE(waitForDevice(false)) << "the close did not start";
+      platform::playSoundMemory(second.data(), second.size());
+      if (thenSilence) platform::playSoundMemory(quiet.data(), quiet.size());
+      EXPECT_EQ(platform::soundDevice(), 0u) << "still closing";
+    }
+    if (thenSilence) {
+      SDL_Delay(200);
+      EXPECT_EQ(platform::soundDevice(), 0u) << "silence opened the device";
+    } else {
+      ASSERT_TRUE(waitForDevice(true)) << "the waiting sound did not open the device";
+      EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.5));
+    }
   }
-  ASSERT_TRUE(waitForDevice(true)) << "the waiting sound did not open the device";
-  EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.5));
 }
 
 }  // namespace
