@@ -157,6 +157,30 @@ void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int
   }
 }
 
+int changedRects(const FrameChanges& changes, int scale, int width, int height,
+                 WindowRect (&rects)[maxChangedRects]) {
+  int count = 0;
+  for (int band = 0; band < frameHeight / blockPixels; ++band) {
+    uint32_t changed = 0;
+    for (int row = band * blockPixels; row < (band + 1) * blockPixels; ++row) {
+      changed |= changes.rows[row];
+    }
+    // Frame rows count from the bottom, window rows from the top.
+    const int top = (frameHeight - (band + 1) * blockPixels) * scale;
+    const int bottom = std::min(height, top + blockPixels * scale);
+    while (changed != 0 && top < bottom) {
+      const int start = std::countr_zero(changed);
+      const int end = start + std::countr_one(changed >> start);
+      changed &= ~((1u << end) - 1);
+      const int left = start * blockPixels * scale;
+      const int right = std::min(width, end * blockPixels * scale);
+      if (left >= right) break;
+      rects[count++] = WindowRect{left, top, right - left, bottom - top};
+    }
+  }
+  return count;
+}
+
 void magnifyFrame(const uint8_t* frame, int scale, uint32_t* destination, int width, int height,
                   size_t pitch) {
   const int columns = std::min(width, frameWidth * scale);

@@ -53,4 +53,18 @@ bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& chang
 void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
                           uint32_t* destination, int width, int height, size_t pitch);
 
+// A rectangle of window pixels, top row 0.
+struct WindowRect {
+  int x, y, w, h;
+};
+static_assert(frameHeight % blockPixels == 0);
+// One rectangle at most per run of blocks (every other block at worst) in each band.
+constexpr int maxChangedRects = frameHeight / blockPixels * ((rowBlocks + 1) / 2);
+// The window rectangles showing the changed blocks, so that only those are sent to the
+// screen: in each band of blockPixels frame rows, one rectangle per run of blocks changed
+// in any of its rows, clipped to width x height window pixels. Called by the window
+// thread's draw; returns how many rectangles it wrote.
+int changedRects(const FrameChanges& changes, int scale, int width, int height,
+                 WindowRect (&rects)[maxChangedRects]);
+
 }  // namespace platform

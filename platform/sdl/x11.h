@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 // The pointer's position on the desktop; true while the left button is down.
@@ -22,5 +25,20 @@ XConnection xConnectionOf(SDL_Window* window);
 bool xEventsQueued(const XConnection& connection);
 // Sends the requests still in Xlib's buffer.
 void xFlush(const XConnection& connection);
+
+// Sends rectangles of the window surface's pixels to the X window with plain PutImage
+// requests, and returns without waiting for the server: the request carries the pixels,
+// so the surface may change at once. SDL's own update waits for a round trip every time.
+// False when the window's visual is not the surface's 32-bit format (nothing was sent).
+// Called by the window thread's draw.
+bool xPutSurfaceRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects,
+                      int count);
+// Frees what xPutSurfaceRects keeps for the window; the window thread, before the window
+// is destroyed.
+void xReleaseSurfaceImage();
+// What the X server shows in the window, pixels in its visual's format (0xRRGGBB on the
+// usual 24-bit one), rows top first; false off X11. For the tests of what reaches the
+// screen.
+bool xWindowPixels(SDL_Window* window, std::vector<uint32_t>& pixels, int& width, int& height);
 
 }  // namespace platform

@@ -172,6 +172,78 @@ TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
   }
 }
 
+TEST(ChangedRects, OneRectanglePerRunOfBlocksInEachBandOfSixteenRows) {
+  platform::FrameChanges changes{};
+  changes.rows[0] = 1u;                   // the bottom band, first block
+  changes.rows[17] = 0b11100u;            // the band above: blocks 2 to 4
+  changes.rows[31] = 0b01000u | 1u << 19;  // same band: inside that run, and the last block
+  platform::WindowRect rects[platform::maxChangedRects];
+  ASSERT_EQ(platform::changedRects(changes, 2, 640, 480, rects), 3);
+  const auto expect = [](const platform::WindowRect& r, int x, int y, int w, int h) {
+    EXPECT_EQ(r.x, x);
+    EXPECT_EQ(r.y, y);
+    EXPECT_EQ(r.w, w);
+    EXPECT_EQ(r.h, h);
+  };
+  expect(rects[0], 0, 448, 32, 32);
+  expect(rects[1], 64, 416, 96, 32);
+  expect(rects[2], 608, 416, 32, 32);
+  EXPECT_EQ(platform::changedRects(platform::FrameChanges{}, 2, 640, 480, rects), 0);
+}
+
+TEST(ChangedRects, CoverEveryChangedBlockOnceAndStayInsideTheWindow) {
+  std::mt19937 random(11);
+  platform::FrameChanges scattered{};
+  for (uint32_t& row : scattered.rows) row = random() & random() & random() & 0xFFFFFu;
+  platform::FrameChanges worst{};  // every other block: the most runs there can be
+  for (uint32_t& row : worst.rows) row = 0x55555u;
+  platform::FrameChanges all{};
+  platform::markAll(all);
+  struct Case {
+    int scale, width, height;
+  };
+  for (const platform::FrameChanges* changes : {&scattered, &worst, &all}) {
+    for (const Case c : {Case{1, 320, 240}, Case{3, 960, 720}, Case{3, 301, 200},
+                         Case{1, 250, 100}, Case{2, 700, 500}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.width << "x"
+                                      << c.height);
+      platform::WindowRect rects[platform::maxChangedRects];
+      const int count = platform::changedRects(*changes, c.scale, c.width, c.height, rects);
+      ASSERT_LE(count, platform::maxChangedRects);
+      std::vector<int> covered(static_cast<size_t>(c.width) * c.height, 0);
+      for (int i = 0; i < count; ++i) {
+        const platform::WindowRect& r = rects[i];
+        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= c.width &&
+                    r.y + r.h <= c.height);
+        for (int y = r.y; y < r.y + r.h; ++y)
+          for (int x = r.x; x < r.x + r.w; ++x) ++covered[static_cast<size_t>(y) * c.width + x];
+      }
+      int missed = 0, twice = 0, unchangedBand = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const int n = covered[static_cast<size_t>(y) * c.width + x];
+          const int frameX = x / c.scale, frameRow = frameHeight - 1 - y / c.scale;
+          if (frameX >= frameWidth || frameRow < 0) {
+            if (n != 0) ++unchangedBand;
+            continue;
+          }
+          const uint32_t bit = 1u << (frameX / platform::blockPixels);
+          const int band = frameRow / platform::blockPixels * platform::blockPixels;
+          bool bandChanged = false;
+          for (int row = band; row < band + platform::blockPixels; ++row)
+            bandChanged = bandChanged || (changes->rows[row] & bit) != 0;
+          if (n > 1) ++twice;
+          if ((changes->rows[frameRow] & bit) != 0 && n == 0) ++missed;
+          if (!bandChanged && n != 0) ++unchangedBand;
+        }
+      }
+      EXPECT_EQ(missed, 0) << "changed pixels outside every rectangle";
+      EXPECT_EQ(twice, 0) << "pixels in two rectangles";
+      EXPECT_EQ(unchangedBand, 0) << "pixels of blocks unchanged in their whole band";
+    }
+  }
+}
+
 TEST(MarkAll, MarksEveryBlockSoTheWholeFrameIsDrawn) {
   const std::vector<uint8_t> frame = patternFrame();
   std::vector<uint32_t> window(static_cast<size_t>(frameWidth) * frameHeight, 0u);

@@ -19,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/x11.h"
 #include "platform/window.h"
 
 namespace {
@@ -403,6 +404,26 @@ int fillEventQueue() {
   return count;
 }
 
+// On X11, expects the X server to show frame (B, G, R, bottom row first) magnified by scale
+// in the window: what reached the screen, whichever way it was sent.
+void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
+  if (getenv("QUOBEX_TEST_X11") == nullptr) return;
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::xWindowPixels(platform::platformWindow(), shown, w, h));
+  ASSERT_GE(w, 320 * scale);
+  ASSERT_GE(h, 240 * scale);
+  int wrong = 0;
+  for (int y = 0; y < 240 * scale; ++y) {
+    for (int x = 0; x < 320 * scale; ++x) {
+      const uint8_t* p = &frame[(static_cast<size_t>(239 - y / scale) * 320 + x / scale) * 3];
+      const uint32_t want = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+      if (shown[static_cast<size_t>(y) * w + x] != want) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels on the screen that differ from the frame";
+}
+
 // Expects the window to show frame (B, G, R, bottom row first).
 void expectShown(const std::vector<uint8_t>& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
@@ -422,6 +443,7 @@ void expectShown(const std::vector<uint8_t>& frame) {
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels that differ from the frame";
+  expectOnScreen(frame, 1);
 }
 
 // Ends a getMessage loop that nothing else ends, so that a lost wake fails the test
@@ -550,42 +572,67 @@ TEST_F(SdlInput, QuitEndsTheLoopAfterWhatWasQueuedWithItsCode) {
   resetQuit();
 }
 
-TEST_F(SdlInput, AtScaleNPositionsAreFramePixelsAndTheFrameIsMagnified) {
-  platform::setWindowScale(3);
-  platform::destroyWindow();
-  std::string error;
-  ASSERT_TRUE(platform::initVideo(error)) << error;
-  ASSERT_TRUE(platform::createWindow(0, 0, 960, 720, error)) << error;
-  platform::showWindow();
+// A fresh window at scale 3 for one test, and a fresh one at scale 1 after it, however the
+// test ends.
+class AtScaleThree {
+ public:
+  AtScaleThree() {
+    platform::setWindowScale(3);
+    platform::destroyWindow();
+    std::string error;
+    EXPECT_TRUE(platform::initVideo(error)) << error;
+    EXPECT_TRUE(platform::createWindow(0, 0, 960, 720, error)) << error;
+    platform::showWindow();
+  }
+  ~AtScaleThree() {
+    platform::setWindowScale(1);
+    platform::destroyWindow();
+    std::string error;
+    EXPECT_TRUE(platform::initVideo(error)) << error;
+    EXPECT_TRUE(platform::createWindow(0, 0, 320, 240, error)) << error;
+    platform::showWindow();
+  }
+  AtScaleThree(const AtScaleThree&) = delete;
+  AtScaleThree& operator=(const AtScaleThree&) = delete;
+};
 
+TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
+  const AtScaleThree scaled;
   // Window pixel (x, y) shows frame pixel (x / 3, 239 - y / 3): blocks, rows top first.
   std::vector<uint8_t> frame(320 * 240 * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 960);
-  platform::present(frame.data());
-  platform::drawPresentedFrame();
-  SDL_Window* window = nullptr;
-  for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
-  ASSERT_NE(window, nullptr);
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  ASSERT_NE(surface, nullptr);
-  ASSERT_EQ(surface->w, 960);
-  ASSERT_EQ(surface->h, 720);
-  int wrong = 0;
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 960; ++x) {
-      Uint32 pixel = 0;
-      std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
-                              x * surface->format->BytesPerPixel,
-                  surface->format->BytesPerPixel);
-      Uint8 r, g, b;
-      SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-      const uint8_t* want = &frame[(static_cast<size_t>(239 - y / 3) * 320 + x / 3) * 3];
-      if ((b != want[0] || g != want[1] || r != want[2]) && ++wrong <= 3)
-        ADD_FAILURE() << "window pixel " << x << "," << y;
+  // The whole frame first, then a few blocks of it: on X11 the two reach the screen by
+  // different ways (shared memory, and the connection).
+  for (const size_t changed : {size_t{0}, size_t{1000}, frame.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << "after byte " << changed);
+    frame[changed] ^= 0x5A;
+    platform::present(frame.data());
+    platform::drawPresentedFrame();
+    SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 960);
+    ASSERT_EQ(surface->h, 720);
+    int wrong = 0;
+    for (int y = 0; y < 720; ++y) {
+      for (int x = 0; x < 960; ++x) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                                x * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        const uint8_t* want = &frame[(static_cast<size_t>(239 - y / 3) * 320 + x / 3) * 3];
+        if ((b != want[0] || g != want[1] || r != want[2]) && ++wrong <= 3)
+          ADD_FAILURE() << "window pixel " << x << "," << y;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    expectOnScreen(frame, 3);
   }
-  EXPECT_EQ(wrong, 0);
+}
 
+TEST_F(SdlInput, AtScaleNPositionsAreFramePixels) {
+  const AtScaleThree scaled;
   SDL_Event e;
   SDL_zero(e);
   e.type = SDL_MOUSEMOTION;
@@ -602,9 +649,6 @@ TEST_F(SdlInput, AtScaleNPositionsAreFramePixelsAndTheFrameIsMagnified) {
   EXPECT_EQ(messages[2].lParam, platform::packPosition(308, 11));
   EXPECT_EQ(messages[3].id, MessageId::LButtonDoubleClick);
   EXPECT_EQ(messages[3].lParam, platform::packPosition(0, 239));
-
-  platform::setWindowScale(1);
-  resetQuit();
 }
 
 }  // namespace
