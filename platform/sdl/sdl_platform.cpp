@@ -141,24 +141,12 @@ uint32_t framePosition(int x, int y) {
   return packPosition(windowToFrame(x, scale), windowToFrame(y, scale));
 }
 
-// Updates no larger than this go to the X server inside the request, without a wait;
-// larger ones (whole frames magnified) go through SDL's update, which shares the memory
-// with the server and waits for it to finish reading. Passing a quarter megabyte through
-// the connection costs less than the round trip.
-constexpr size_t directUpdateBytes = 512 * 1024;
-
 // Shows the given rectangles of the window surface on the screen.
-void showRects(SDL_Surface* surface, const WindowRect* rects, int count) {
+void showRects(const WindowRect* rects, int count) {
   if (count == 0) return;
   SDL_Rect sdlRects[maxChangedRects];
-  size_t bytes = 0;
   for (int i = 0; i < count; ++i) {
     sdlRects[i] = SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h};
-    bytes += static_cast<size_t>(rects[i].w) * static_cast<size_t>(rects[i].h) * 4;
-  }
-  if (xServer.display != nullptr && bytes <= directUpdateBytes &&
-      xPutSurfaceRects(window, surface, sdlRects, count)) {
-    return;
   }
   SDL_UpdateWindowSurfaceRects(window, sdlRects, count);
 }
@@ -176,30 +164,31 @@ void drawFrame() {
     framePending = false;
     if (!frameReceived) {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 68, 106, 96));
-    } else {
-      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      const SDL_PixelFormat* format = surface->format;
-      const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
-                        format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-      if (surface != drawnSurface) markAll(undrawn);
-      drawnSurface = surface;
-      if (xrgb) {
-        magnifyChangedBlocks(handover, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
-                             surface->w, surface->h, static_cast<size_t>(surface->pitch));
-        count = changedRects(undrawn, scale, surface->w, surface->h, rects);
-      } else {
-        const int w = std::min(surface->w, width * scale);
-        const int h = std::min(surface->h, height * scale);
-        magnified.resize(static_cast<size_t>(w) * h);
-        magnifyFrame(handover, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
-                          format->format, surface->pixels, surface->pitch);
-      }
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-      undrawn = FrameChanges{};
+      SDL_UpdateWindowSurface(window);
+      return;
     }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const SDL_PixelFormat* format = surface->format;
+    const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
+                      format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+    if (surface != drawnSurface) markAll(undrawn);
+    drawnSurface = surface;
+    if (xrgb) {
+      magnifyChangedBlocks(handover, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
+                           surface->w, surface->h, static_cast<size_t>(surface->pitch));
+      count = changedRects(undrawn, scale, surface->w, surface->h, rects);
+    } else {
+      const int w = std::min(surface->w, width * scale);
+      const int h = std::min(surface->h, height * scale);
+      magnified.resize(static_cast<size_t>(w) * h);
+      magnifyFrame(handover, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
+                        format->format, surface->pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    undrawn = FrameChanges{};
   }
-  showRects(surface, rects, count);
+  showRects(rects, count);
 }
 
 // The system erased the window: shows the whole of the last frame again.
@@ -715,7 +704,6 @@ void destroyWindow() {
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;
   stopGamepads();
-  xReleaseSurfaceImage();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
   {
