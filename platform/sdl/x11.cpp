@@ -2,7 +2,10 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#undef min
+#undef max
 
 namespace platform {
 
@@ -43,7 +46,12 @@ bool xEventsQueued(const XConnection& connection) {
   return XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
 }
 
-void xFlush(const XConnection& connection) { XFlush(static_cast<Display*>(connection.display)); }
+void xFlush(const XConnection& connection) {
+  Display* display = static_cast<Display*>(connection.display);
+  // XFlush also reads the connection for events, two system calls on every sleep even with
+  // nothing to send; Xlib's output buffer says whether there is anything.
+  if (display->bufptr != display->buffer) XFlush(display);
+}
 
 bool xWindowPixels(SDL_Window* window, std::vector<uint32_t>& pixels, int& width, int& height) {
   SDL_SysWMinfo info;
