@@ -1,7 +1,7 @@
 // What the platform asks of X11 directly: the pointer's desktop position for the window's
 // move loop, the connection the window thread sleeps on, and for the tests the pixels the
-// server shows. Kept apart from the rest of
-// the platform because the X11 headers define names (None, Window, KeyPress...) that clash.
+// server shows. Kept apart from the rest of the platform because the X11 headers define
+// names (None, Window, KeyPress...) that clash.
 #pragma once
 
 #include <SDL.h>

@@ -404,18 +404,15 @@ int fillEventQueue() {
   return count;
 }
 
-// On X11, the pixels of the window that the X server shows differently from frame (B, G, R,
-// bottom row first) magnified by scale: what reached the screen, however it was sent; 0
-// off X11.
-int wrongOnScreen(const std::vector<uint8_t>& frame, int scale) {
-  if (getenv("QUOBEX_TEST_X11") == nullptr) return 0;
+// On X11, expects the X server to show frame (B, G, R, bottom row first) magnified by scale
+// in the window: what reached the screen, however it was sent.
+void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
+  if (getenv("QUOBEX_TEST_X11") == nullptr) return;
   std::vector<uint32_t> shown;
   int w = 0, h = 0;
-  if (!platform::xWindowPixels(platform::platformWindow(), shown, w, h) || w < 320 * scale ||
-      h < 240 * scale) {
-    ADD_FAILURE() << "the window's pixels could not be read back";
-    return -1;
-  }
+  ASSERT_TRUE(platform::xWindowPixels(platform::platformWindow(), shown, w, h));
+  ASSERT_GE(w, 320 * scale);
+  ASSERT_GE(h, 240 * scale);
   int wrong = 0;
   for (int y = 0; y < 240 * scale; ++y) {
     for (int x = 0; x < 320 * scale; ++x) {
@@ -424,11 +421,7 @@ int wrongOnScreen(const std::vector<uint8_t>& frame, int scale) {
       if (shown[static_cast<size_t>(y) * w + x] != want) ++wrong;
     }
   }
-  return wrong;
-}
-
-void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
-  EXPECT_EQ(wrongOnScreen(frame, scale), 0) << "pixels on the screen that differ from the frame";
+  EXPECT_EQ(wrong, 0) << "pixels on the screen that differ from the frame";
 }
 
 // Expects the window to show frame (B, G, R, bottom row first).
