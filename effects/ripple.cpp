@@ -30,12 +30,20 @@ void makeRingFrame(uint8_t* out, unsigned size, float t, float waves) {
   }
 }
 
+namespace {
+
+// Ring frame f of frameCount is the ring at t = f / frameCount.
+float ringTime(unsigned f, unsigned frameCount) {
+  return static_cast<float>(f) / static_cast<float>(frameCount);
+}
+
+}  // namespace
+
 std::unique_ptr<uint8_t[]> makeRingFrames(unsigned size, unsigned frameCount, float waves) {
   const size_t frameBytes = size_t{size} * size;
   auto frames = std::make_unique_for_overwrite<uint8_t[]>(frameBytes * frameCount);
   for (unsigned f = 0; f < frameCount; ++f) {
-    const float t = static_cast<float>(f) / static_cast<float>(frameCount);
-    makeRingFrame(frames.get() + f * frameBytes, size, t, waves);
+    makeRingFrame(frames.get() + f * frameBytes, size, ringTime(f, frameCount), waves);
   }
   return frames;
 }
@@ -44,11 +52,6 @@ namespace {
 
 // Crests in a ring's band.
 constexpr float ringWaves = 2.0f;
-
-// Ring frame f of frameCount is the ring at t = f / frameCount.
-float ringTime(int f, int frameCount) {
-  return static_cast<float>(f) / static_cast<float>(frameCount);
-}
 
 // Reflects a stamp position back into 0..extent-1: about cell 0 on the low side, with
 // the last cell repeated on the high side.
@@ -105,9 +108,14 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
   // then its stamp) keep just one quarter ring at a time besides the stamps.
   const int size = ringSize_;
   const auto quarter = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) * size);
+  const auto makeQuarter = [&](int f) {
+    makeRingFrame(quarter.get(), ringSize,
+                  ringTime(static_cast<unsigned>(f), static_cast<unsigned>(frameCount_)),
+                  ringWaves);
+  };
   size_t stampBytes = 0;
   for (int f = 0; f < frameCount_; ++f) {
-    makeRingFrame(quarter.get(), ringSize, ringTime(f, frameCount_), ringWaves);
+    makeQuarter(f);
     int reach = -1;
     for (int j = 0; j < size; ++j) {
       for (int i = 0; i < size; ++i) {
@@ -122,7 +130,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
   for (int f = 0; f < frameCount_; ++f) {
     const int reach = stampReach_[f];
     if (reach < 0) continue;
-    makeRingFrame(quarter.get(), ringSize, ringTime(f, frameCount_), ringWaves);
+    makeQuarter(f);
     const int span = 2 * reach + 1;
     uint8_t* stamp = stamps_.get() + stampStart_[f];
     for (int j = 0; j <= reach; ++j) {

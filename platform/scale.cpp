@@ -93,6 +93,16 @@ void magnifyRow(const uint8_t* src, int scale, uint32_t* dst, int columns, uint3
   if (rest > 0) std::fill(dst, dst + rest, line[whole]);
 }
 
+// Takes the lowest run of set bits out of bits: blocks start to end - 1. False once none
+// is left. Changed blocks are handled a run at a time.
+bool takeRun(uint32_t& bits, int& start, int& end) {
+  if (bits == 0) return false;
+  start = std::countr_zero(bits);
+  end = start + std::countr_one(bits >> start);
+  bits &= ~((1u << end) - 1);
+  return true;
+}
+
 }  // namespace
 
 int autoScale(int desktopWidth, int desktopHeight) {
@@ -140,10 +150,8 @@ void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int
     uint8_t* first = out + static_cast<size_t>(y) * pitch;
     const int copies = std::min(scale, rows - y);
     // Each run of changed blocks in one go.
-    while (changed != 0) {
-      const int start = std::countr_zero(changed);
-      const int end = start + std::countr_one(changed >> start);
-      changed &= ~((1u << end) - 1);
+    int start = 0, end = 0;
+    while (takeRun(changed, start, end)) {
       const int x = start * blockPixels * scale;
       if (x >= columns) break;
       const int runColumns = std::min(columns, end * blockPixels * scale) - x;
@@ -168,10 +176,8 @@ int changedRects(const FrameChanges& changes, int scale, int width, int height,
     // Frame rows count from the bottom, window rows from the top.
     const int top = (frameHeight - (band + 1) * blockPixels) * scale;
     const int bottom = std::min(height, top + blockPixels * scale);
-    while (changed != 0 && top < bottom) {
-      const int start = std::countr_zero(changed);
-      const int end = start + std::countr_one(changed >> start);
-      changed &= ~((1u << end) - 1);
+    int start = 0, end = 0;
+    while (top < bottom && takeRun(changed, start, end)) {
       const int left = start * blockPixels * scale;
       const int right = std::min(width, end * blockPixels * scale);
       if (left >= right) break;

@@ -8,14 +8,28 @@
 #undef max
 
 namespace platform {
+namespace {
+
+// The X display and window under an SDL window; false when it is not on X11.
+bool x11Window(SDL_Window* window, Display*& display, ::Window& xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  display = info.info.x11.display;
+  xwindow = info.info.x11.window;
+  return true;
+}
+
+}  // namespace
 
 // On X11 the server is asked directly: SDL's own answer is cached and refreshed only by
 // raw input events, which not every X server sends for synthetic input.
 bool globalPointer(SDL_Window* window, int& x, int& y) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    Display* display = info.info.x11.display;
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (x11Window(window, display, xwindow)) {
     ::Window root, child;
     int rootX = 0, rootY = 0, childX = 0, childY = 0;
     unsigned mask = 0;
@@ -29,17 +43,11 @@ bool globalPointer(SDL_Window* window, int& x, int& y) {
   return (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 XConnection xConnectionOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return XConnection{};
-  }
-  return XConnection{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!x11Window(window, display, xwindow)) return XConnection{};
+  return XConnection{display, ConnectionNumber(display)};
 }
 
 bool xEventsQueued(const XConnection& connection) {
@@ -54,15 +62,12 @@ void xFlush(const XConnection& connection) {
 }
 
 bool xWindowPixels(SDL_Window* window, std::vector<uint32_t>& pixels, int& width, int& height) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return false;
-  }
-  Display* display = info.info.x11.display;
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!x11Window(window, display, xwindow)) return false;
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
-  XImage* image = XGetImage(display, info.info.x11.window, 0, 0,
+  if (XGetWindowAttributes(display, xwindow, &attributes) == 0) return false;
+  XImage* image = XGetImage(display, xwindow, 0, 0,
                             static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;

@@ -28,6 +28,16 @@ using platform::Message;
 using platform::MessageId;
 namespace vk = platform::vk;
 
+// Replaces the window with a new one that shows the frame magnified by scale.
+void newWindow(int scale) {
+  platform::setWindowScale(scale);
+  platform::destroyWindow();
+  std::string error;
+  ASSERT_TRUE(platform::initVideo(error)) << error;
+  ASSERT_TRUE(platform::createWindow(0, 0, 320 * scale, 240 * scale, error)) << error;
+  platform::showWindow();
+}
+
 class SdlInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,13 +62,7 @@ class SdlInput : public ::testing::Test {
   }
 
   // getMessage keeps answering "quit" once it has; a fresh window starts over.
-  static void resetQuit() {
-    platform::destroyWindow();
-    std::string error;
-    ASSERT_TRUE(platform::initVideo(error)) << error;
-    ASSERT_TRUE(platform::createWindow(0, 0, 320, 240, error)) << error;
-    platform::showWindow();
-  }
+  static void resetQuit() { newWindow(1); }
 
   static void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NUM, Uint8 repeat = 0) {
     SDL_Event e;
@@ -576,22 +580,8 @@ TEST_F(SdlInput, QuitEndsTheLoopAfterWhatWasQueuedWithItsCode) {
 // test ends.
 class AtScaleThree {
  public:
-  AtScaleThree() {
-    platform::setWindowScale(3);
-    platform::destroyWindow();
-    std::string error;
-    EXPECT_TRUE(platform::initVideo(error)) << error;
-    EXPECT_TRUE(platform::createWindow(0, 0, 960, 720, error)) << error;
-    platform::showWindow();
-  }
-  ~AtScaleThree() {
-    platform::setWindowScale(1);
-    platform::destroyWindow();
-    std::string error;
-    EXPECT_TRUE(platform::initVideo(error)) << error;
-    EXPECT_TRUE(platform::createWindow(0, 0, 320, 240, error)) << error;
-    platform::showWindow();
-  }
+  AtScaleThree() { newWindow(3); }
+  ~AtScaleThree() { newWindow(1); }
   AtScaleThree(const AtScaleThree&) = delete;
   AtScaleThree& operator=(const AtScaleThree&) = delete;
 };
