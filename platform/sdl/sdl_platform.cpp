@@ -519,6 +519,10 @@ bool initVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A puzzle left open in its menu must not keep the screen awake and unlocked, which SDL
+  // otherwise does for as long as it runs; the keys of a game in play wake it as any
+  // typing does.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   pending.clear();
   posted.clear();
   quitPending = false;

@@ -91,7 +91,19 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | LC_ALL=C sort >"$
 [ "$(cat "$E2E_DIR/contents")" = "$(sed -e 's|^bin/|games/|' -e 's|^|./usr/|' <<<"$expected_files" | LC_ALL=C sort)" ] ||
   fail "package contents: $(cat "$E2E_DIR/contents")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libpng16-16 libx11-6 libstdc++6; do
+libraries=(libc6 libsdl2-2.0-0 libpng16-16 libx11-6)
+# A game with its C++ runtime linked in (the default, but not in sanitizer builds) needs
+# no libstdc++ package, and must not ask for one.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/quobex2 >"$E2E_DIR/packaged-game" ||
+  fail "the package has no /usr/games/quobex2"
+readelf -d "$E2E_DIR/packaged-game" >"$E2E_DIR/packaged-game.dynamic" || fail "readelf cannot read the packaged game"
+if grep -q 'NEEDED.*libstdc++' "$E2E_DIR/packaged-game.dynamic"; then
+  libraries+=(libstdc++6)
+else
+  ! tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF libstdc++6 ||
+    fail "Depends asks for libstdc++6, which the game does not load: $depends"
+fi
+for library in "${libraries[@]}"; do
   tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$library" ||
     fail "Depends lacks $library: $depends"
 done

@@ -551,6 +551,8 @@ TEST_F(SdlInput, FocusLossAndCloseRequests) {
   EXPECT_FALSE(platform::windowActive());
 }
 
+TEST_F(SdlInput, TheScreenSaverIsLeftToTheDesktop) { EXPECT_TRUE(SDL_IsScreenSaverEnabled()); }
+
 TEST_F(SdlInput, PostedMessagesComeBeforeQueuedInput) {
   button(SDL_MOUSEBUTTONDOWN, 20, 30, 2);
   button(SDL_MOUSEBUTTONUP, 20, 30, 2);
