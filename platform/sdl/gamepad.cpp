@@ -1,8 +1,14 @@
 #include "platform/sdl/gamepad.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -106,12 +112,140 @@ void onAxis(Pad& pad, int axis, int value) {
   }
 }
 
+// The watch for a pad: an inotify descriptor on the device node directory, or on its
+// parent while the directory does not exist (a system that has had no input device yet).
+int watchFd = -1;
+PadWatchPaths watched;
+bool watchingParent = false;
+
+void stopWatching() {
+  if (watchFd >= 0) close(watchFd);
+  watchFd = -1;
+}
+
+std::string readSmallFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[512];
+  ssize_t got;
+  while (text.size() < 4096 && (got = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// Bit n of a sysfs bitmap: words of an unsigned long each, in hexadecimal, the most
+// significant first.
+bool testBit(const std::string& words, unsigned bit) {
+  std::vector<unsigned long> list;
+  const char* at = words.c_str();
+  for (;;) {
+    char* end = nullptr;
+    const unsigned long word = std::strtoul(at, &end, 16);
+    if (end == at) break;
+    list.push_back(word);
+    at = end;
+  }
+  constexpr unsigned wordBits = sizeof(unsigned long) * 8;
+  const size_t index = bit / wordBits;
+  if (index >= list.size()) return false;
+  return ((list[list.size() - 1 - index] >> (bit % wordBits)) & 1u) != 0;
+}
+
+enum class Scan { NoPad, Pad, Unknown };
+
+// Whether the kernel lists a pad among its input devices; Unknown when it cannot be asked.
+Scan scanForPads() {
+  DIR* dir = opendir(watched.sysClassInput.c_str());
+  if (dir == nullptr) return Scan::Unknown;
+  Scan found = Scan::NoPad;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "input", 5) != 0) continue;
+    const std::string capabilities = watched.sysClassInput + "/" + entry->d_name + "/capabilities/";
+    if (looksLikePad(readSmallFile(capabilities + "key"), readSmallFile(capabilities + "abs"))) {
+      found = Scan::Pad;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Points the watch at the device node directory, or at its parent while it is missing;
+// false when neither can be watched.
+bool aimWatch() {
+  constexpr uint32_t nodeEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+  if (inotify_add_watch(watchFd, watched.devInput.c_str(), nodeEvents) >= 0) {
+    watchingParent = false;
+    return true;
+  }
+  const size_t slash = watched.devInput.find_last_of('/');
+  const std::string parent = slash == std::string::npos || slash == 0
+                                 ? std::string("/")
+                                 : watched.devInput.substr(0, slash);
+  watchingParent = true;
+  return inotify_add_watch(watchFd, parent.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+}
+
+// Opens the pads if the kernel now lists one, or if it can no longer be asked.
+void openIfPadPlugged() {
+  if (scanForPads() != Scan::NoPad) openGamepads();
+}
+
 }  // namespace
 
-void startGamepads() {
-  pads.clear();
-  keyHeld.fill(false);
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+bool looksLikePad(const std::string& keyBits, const std::string& absBits) {
+  // Buttons only joysticks and pads have: BTN_JOYSTICK to the end of BTN_GAMEPAD, and the
+  // extra BTN_TRIGGER_HAPPY ones.
+  for (unsigned button = 0x120; button < 0x140; ++button)
+    if (testBit(keyBits, button)) return true;
+  for (unsigned button = 0x2c0; button < 0x2e8; ++button)
+    if (testBit(keyBits, button)) return true;
+  // A stick (ABS_X and ABS_Y) with numbered buttons, a second stick, a throttle, rudder,
+  // wheel or pedals: what SDL itself takes for a joystick.
+  if (!testBit(absBits, 0) || !testBit(absBits, 1)) return false;
+  if (testBit(keyBits, 0x101)) return true;
+  for (unsigned axis = 3; axis <= 10; ++axis)
+    if (testBit(absBits, axis)) return true;
+  return false;
+}
+
+void openGamepads() {
+  stopWatching();
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void watchForGamepads(const PadWatchPaths& paths) {
+  stopWatching();
+  watched = paths;
+  watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchFd < 0 || !aimWatch()) {
+    openGamepads();
+    return;
+  }
+  // Watching first, then looking: a pad plugged in between is seen by one or the other.
+  openIfPadPlugged();
+}
+
+int gamepadWatchFd() { return watchFd; }
+
+void checkGamepadWatch() {
+  if (watchFd < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  while (read(watchFd, buffer, sizeof buffer) > 0) {
+  }
+  if (watchingParent) {
+    // The node directory may have appeared: watch it instead, or keep waiting for it.
+    stopWatching();
+    watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd < 0 || !aimWatch()) {
+      openGamepads();
+      return;
+    }
+  }
+  openIfPadPlugged();
 }
 
 bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
@@ -164,6 +298,7 @@ bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
 }
 
 void stopGamepads() {
+  stopWatching();
   for (const Pad& pad : pads) SDL_GameControllerClose(pad.controller);
   pads.clear();
   keyHeld.fill(false);

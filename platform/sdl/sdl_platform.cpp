@@ -456,8 +456,9 @@ Wait waitEvent(SDL_Event& e) {
     }
     // Requests still in Xlib's buffer would wait as long as we do.
     xFlush(xServer);
-    pollfd fds[2] = {{xServer.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, SDL_NumJoysticks() > 0 ? padPollMs : -1);
+    // A negative descriptor (no pad watch) is skipped by poll.
+    pollfd fds[3] = {{xServer.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {gamepadWatchFd(), POLLIN, 0}};
+    const int ready = poll(fds, 3, SDL_NumJoysticks() > 0 ? padPollMs : -1);
     if (ready < 0) {
       if (errno != EINTR) return Wait::Failed;
       pump = true;  // a signal: SDL turns SIGINT and SIGTERM into a quit event when pumping
@@ -467,6 +468,11 @@ Wait waitEvent(SDL_Event& e) {
       uint64_t wakes = 0;
       [[maybe_unused]] const ssize_t got = read(wakeFd, &wakes, sizeof wakes);
       if (anyStranded) return Wait::Woken;
+    }
+    // A pad plugged in: SDL's pads, once opened, queue it as a device event.
+    if (fds[2].revents != 0) {
+      checkGamepadWatch();
+      pump = true;
     }
     // The connection readable, broken (Xlib then reports it), or the pads' turn.
     if (fds[0].revents != 0 || ready == 0) pump = true;
@@ -539,7 +545,6 @@ bool initVideo(std::string& error) {
     SDL_Quit();
     return false;
   }
-  startGamepads();
   userEvent = SDL_RegisterEvents(1);
   if (userEvent == static_cast<Uint32>(-1)) {
     error = "no user events left";
@@ -572,6 +577,12 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
     return false;
   }
   if (wakeFd >= 0) xServer = xConnectionOf(window);
+  // Only the X11 wait watches for pads being plugged in; elsewhere SDL looks for them.
+  if (xServer.display != nullptr) {
+    watchForGamepads();
+  } else {
+    openGamepads();
+  }
   return true;
 }
 
