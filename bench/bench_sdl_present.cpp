@@ -1,8 +1,9 @@
 // The cost of showing a frame in the real window (needs a display, e.g. Xvfb): the game
-// thread's side of present (copy to the hand-over buffer; presentChanged's compare and copy
-// of what changed) and the window thread's draw of a wholly new frame (flip, convert and
-// magnify into the window surface, update the window) at scales 1..3; and the magnifying
-// blit alone, into memory.
+// thread's side of present (on X11 the whole drawing: compare with what the window shows,
+// magnify what changed into the shared image, send it; elsewhere the copy to the hand-over
+// buffer), and the window thread's draw at scales 1..3 (on X11 the whole image sent again,
+// as after an exposure; elsewhere the flip, conversion and magnification of a new frame
+// into SDL's window surface); and, in memory, the magnifying blit and the two compares.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,5 +92,33 @@ void BM_MagnifyFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MagnifyFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The compare of an unchanged frame, against the last frame kept as it came (the hand-over)
+// or as the window shows it (argument: the scale).
+void BM_CopyChangedBlocks(benchmark::State& state) {
+  std::vector<uint8_t> frame(platform::frameBytes);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
+  std::vector<uint8_t> shown = frame;
+  for (auto _ : state) {
+    platform::FrameChanges changes{};
+    benchmark::DoNotOptimize(platform::copyChangedBlocks(shown.data(), frame.data(), changes));
+  }
+}
+BENCHMARK(BM_CopyChangedBlocks)->Unit(benchmark::kMicrosecond);
+
+void BM_FindChangedBlocks(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  std::vector<uint8_t> frame(platform::frameBytes);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
+  const size_t pitch = static_cast<size_t>(platform::frameWidth * scale) * 4;
+  std::vector<uint32_t> window(pitch / 4 * platform::frameHeight * scale);
+  platform::magnifyFrame(frame.data(), scale, window.data(), platform::frameWidth * scale,
+                         platform::frameHeight * scale, pitch);
+  for (auto _ : state) {
+    platform::FrameChanges changes{};
+    benchmark::DoNotOptimize(platform::findChangedBlocks(frame.data(), window.data(), scale, pitch, changes));
+  }
+}
+BENCHMARK(BM_FindChangedBlocks)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,15 @@ void markAll(FrameChanges& changes);
 // them to changes and says whether there were any. Called by present on the game thread.
 bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& changes);
 
+// As copyChangedBlocks, but against what a window image shows: shown holds a frame as
+// magnifyFrame wrote it, whole (320N x 240N pixels, rows pitch bytes apart, the opaque
+// alpha included), and each frame pixel is compared with the first pixel of its N x N
+// square. Adds the blocks that differ
+// to changes and says whether there were any. Called by present when it draws straight
+// into the image the X server reads, which then is the only copy of the frame shown.
+bool findChangedBlocks(const uint8_t* frame, const uint32_t* shown, int scale, size_t pitch,
+                       FrameChanges& changes);
+
 // As magnifyFrame, but writes only the blocks marked in changes: the destination keeps
 // the rest of the frame it showed before. Called by the window thread's draw.
 void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,

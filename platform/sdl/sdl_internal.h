@@ -14,6 +14,10 @@ SDL_Window* platformWindow();
 // thread does when it receives the frame.
 void drawPresentedFrame();
 
+// Whether frames go to the screen straight from the thread that presents them (X11), so
+// that SDL's window surface is not what the window shows.
+bool drawsFramesDirectly();
+
 // Hands out the next message without waiting: false when nothing is queued and SDL has
 // no event left. The pump's tests drain it after each input they make.
 bool pollMessage(Message& message);

@@ -55,6 +55,10 @@ bool framePending = false;
 // surface it drew into, which holds the rest (a new surface is drawn whole).
 FrameChanges undrawn;
 SDL_Surface* drawnSurface = nullptr;
+// On X11 the game thread puts its frames on the screen itself (x11.h), and the window
+// thread only redraws them when the window was exposed; elsewhere the window thread draws
+// every frame into SDL's window surface. Set by createWindow.
+bool drawsDirectly = false;
 
 // How the window thread sleeps on X11: in poll on the X connection and on this eventfd,
 // which the other threads' requests write. Waking it so costs one write; SDL's own wait
@@ -151,9 +155,64 @@ void showRects(const WindowRect* rects, int count) {
   SDL_UpdateWindowSurfaceRects(window, sdlRects, count);
 }
 
+// The window's colour before the first frame.
+constexpr uint8_t backgroundRed = 68, backgroundGreen = 106, backgroundBlue = 96;
+
+// Whether the direct drawing's image holds a frame yet (before, the background colour).
+bool imageHoldsFrame = false;
+
+// The window size the direct drawing's image has.
+int imageWidth() { return width * scale; }
+int imageHeight() { return height * scale; }
+
+// drawFrame's way on X11, frameLock held: shows the whole image again; before the first
+// frame, in the background colour.
+void showDirectImage() {
+  size_t pitch = 0;
+  uint32_t* image = directDrawImage(pitch);
+  if (image == nullptr) return;
+  if (!imageHoldsFrame) {
+    const uint32_t background =
+        0xFF000000u | backgroundRed << 16 | backgroundGreen << 8 | backgroundBlue;
+    for (int y = 0; y < imageHeight(); ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(image) + y * pitch);
+      std::fill(row, row + imageWidth(), background);
+    }
+  }
+  const WindowRect whole{0, 0, imageWidth(), imageHeight()};
+  directDrawShow(&whole, 1);
+}
+
+// handOver's way on X11, frameLock held: magnifies the blocks of frame that differ from
+// the image (or all of them) into it and sends those; false when none differed. The image
+// is the only copy of the frame shown, so nothing is copied for the window thread.
+bool drawDirectly(const uint8_t* frame, bool always) {
+  size_t pitch = 0;
+  uint32_t* image = directDrawImage(pitch);
+  if (image == nullptr) return false;
+  FrameChanges changes{};
+  if (always || !imageHoldsFrame) {
+    markAll(changes);
+  } else if (!findChangedBlocks(frame, image, scale, pitch, changes)) {
+    return false;
+  }
+  magnifyChangedBlocks(frame, changes, scale, image, imageWidth(), imageHeight(), pitch);
+  imageHoldsFrame = true;
+  WindowRect rects[maxChangedRects];
+  directDrawShow(rects, changedRects(changes, scale, imageWidth(), imageHeight(), rects));
+  return true;
+}
+
 // Copies the last frame (B, G, R, bottom row first) magnified into the window surface and
 // shows what changed; before the first frame the window shows its background colour.
 void drawFrame() {
+  {
+    std::lock_guard g(frameLock);
+    if (drawsDirectly) {
+      showDirectImage();
+      return;
+    }
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   WindowRect rects[maxChangedRects];
@@ -163,7 +222,8 @@ void drawFrame() {
     std::lock_guard g(frameLock);
     framePending = false;
     if (!frameReceived) {
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 68, 106, 96));
+      SDL_FillRect(surface, nullptr,
+                   SDL_MapRGB(surface->format, backgroundRed, backgroundGreen, backgroundBlue));
       SDL_UpdateWindowSurface(window);
       return;
     }
@@ -421,6 +481,7 @@ bool handOver(const uint8_t* frame, bool always) {
   bool wasPending;
   {
     std::lock_guard g(frameLock);
+    if (drawsDirectly) return drawDirectly(frame, always);
     if (always || !frameReceived) {
       std::memcpy(handover, frame, frameBytes);
       markAll(undrawn);
@@ -570,13 +631,19 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (wakeFd >= 0) xServer = xConnectionOf(window);
+  {
+    std::lock_guard g(frameLock);
+    drawsDirectly =
+        xServer.display != nullptr && openDirectDraw(window, imageWidth(), imageHeight());
+    imageHoldsFrame = false;
+  }
   // The surface is made before the window is mapped: making it later re-creates the
   // X window on some drivers.
-  if (SDL_GetWindowSurface(window) == nullptr) {
+  if (!drawsDirectly && SDL_GetWindowSurface(window) == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  if (wakeFd >= 0) xServer = xConnectionOf(window);
   // Only the X11 wait watches for pads being plugged in; elsewhere SDL looks for them.
   if (xServer.display != nullptr) {
     watchForGamepads();
@@ -690,6 +757,11 @@ void drawPresentedFrame() { drawFrame(); }
 
 SDL_Window* platformWindow() { return window; }
 
+bool drawsFramesDirectly() {
+  std::lock_guard g(frameLock);
+  return drawsDirectly;
+}
+
 bool pollMessage(Message& message) {
   for (;;) {
     if (takeQueued(message)) return true;
@@ -719,13 +791,15 @@ void destroyWindow() {
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;
   stopGamepads();
-  if (window != nullptr) SDL_DestroyWindow(window);
-  window = nullptr;
   {
     // A later window's surface may come at the same address.
     std::lock_guard g(frameLock);
     drawnSurface = nullptr;
+    drawsDirectly = false;
+    closeDirectDraw();
   }
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
   // The game thread has ended: the sound output and its closer thread go with SDL.
   closeSound();
   xServer = XConnection{};

@@ -8,7 +8,7 @@ gamepad_tests=$(readlink -f "${2:?usage: run_sdl_tests_on_x11.sh test_sdl_input 
 source "$(dirname "$0")/lib.sh"
 e2e_start_display
 export QUOBEX_TEST_X11=1 SDL_VIDEODRIVER=x11
-"$E2E_GAME" --gtest_filter='SdlInput.FramesAndQuit*:SdlInput.AFrameLike*:SdlInput.RequestsAFullQueue*:SdlInput.QuitEnds*:SdlInput.PostedMessages*:SdlInput.AtScaleNTheFrame*' ||
+"$E2E_GAME" --gtest_filter='SdlInput.FramesAndQuit*:SdlInput.AFrameLike*:SdlInput.RequestsAFullQueue*:SdlInput.QuitEnds*:SdlInput.PostedMessages*:SdlInput.AtScaleNTheFrame*:SdlInput.OnX11*:SdlInput.AWindowUncovered*' ||
   fail "the input tests failed on X11"
 "$gamepad_tests" --gtest_filter='SdlGamepad.*' || fail "the gamepad tests failed on X11"
 pass "the SDL platform's wait, hand-over, drawing and pads on X11"

@@ -430,6 +430,8 @@ void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
 
 // Expects the window to show frame (B, G, R, bottom row first).
 void expectShown(const std::vector<uint8_t>& frame) {
+  expectOnScreen(frame, 1);
+  if (platform::drawsFramesDirectly()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
   ASSERT_NE(surface, nullptr);
   ASSERT_GE(surface->w, 320);
@@ -447,7 +449,6 @@ void expectShown(const std::vector<uint8_t>& frame) {
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels that differ from the frame";
-  expectOnScreen(frame, 1);
 }
 
 // Ends a getMessage loop that nothing else ends, so that a lost wake fails the test
@@ -600,6 +601,8 @@ TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
     frame[changed] ^= 0x5A;
     platform::present(frame.data());
     platform::drawPresentedFrame();
+    expectOnScreen(frame, 3);
+    if (platform::drawsFramesDirectly()) continue;
     SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->w, 960);
@@ -619,7 +622,6 @@ TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    expectOnScreen(frame, 3);
   }
 }
 
@@ -666,6 +668,31 @@ TEST_F(SdlInput, FramesAndQuitFromAnotherThreadWakeTheWaitingLoop) {
   game.join();
   EXPECT_FALSE(watchdog.hasFired()) << "the quit request did not wake the loop";
   expectShown(frame);
+  resetQuit();
+}
+
+TEST_F(SdlInput, OnX11FramesGoStraightToTheScreen) {
+  if (getenv("QUOBEX_TEST_X11") == nullptr) GTEST_SKIP() << "SDL's window surface elsewhere";
+  EXPECT_TRUE(platform::drawsFramesDirectly());
+}
+
+TEST_F(SdlInput, AWindowUncoveredShowsTheLastFrameAgain) {
+  if (getenv("QUOBEX_TEST_X11") == nullptr) GTEST_SKIP() << "needs a real X server";
+  std::vector<uint8_t> frame(320 * 240 * 3);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 3 + i / 960);
+  platform::present(frame.data());
+  expectOnScreen(frame, 1);
+  ASSERT_TRUE(platform::xCoverWindow(platform::platformWindow()));
+  // The window thread redraws when the pump hands it the exposure.
+  std::thread quitter([] {
+    SDL_Delay(300);
+    platform::postQuit();
+  });
+  Message m;
+  while (platform::getMessage(m)) {
+  }
+  quitter.join();
+  expectOnScreen(frame, 1);
   resetQuit();
 }
 
