@@ -136,22 +136,24 @@ std::string readSmallFile(const std::string& path) {
   return text;
 }
 
-// Bit n of a sysfs bitmap: words of an unsigned long each, in hexadecimal, the most
-// significant first.
-bool testBit(const std::string& words, unsigned bit) {
+// A sysfs bitmap: words of an unsigned long each, in hexadecimal, the most significant
+// first; kept least significant first.
+std::vector<unsigned long> parseBitmap(const std::string& words) {
   std::vector<unsigned long> list;
   const char* at = words.c_str();
   for (;;) {
     char* end = nullptr;
     const unsigned long word = std::strtoul(at, &end, 16);
     if (end == at) break;
-    list.push_back(word);
+    list.insert(list.begin(), word);
     at = end;
   }
+  return list;
+}
+
+bool hasBit(const std::vector<unsigned long>& bitmap, unsigned bit) {
   constexpr unsigned wordBits = sizeof(unsigned long) * 8;
-  const size_t index = bit / wordBits;
-  if (index >= list.size()) return false;
-  return ((list[list.size() - 1 - index] >> (bit % wordBits)) & 1u) != 0;
+  return bit / wordBits < bitmap.size() && ((bitmap[bit / wordBits] >> (bit % wordBits)) & 1u) != 0;
 }
 
 enum class Scan { NoPad, Pad, Unknown };
@@ -176,8 +178,8 @@ Scan scanForPads() {
 // Points the watch at the device node directory, or at its parent while it is missing;
 // false when neither can be watched.
 bool aimWatch() {
-  constexpr uint32_t nodeEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-  if (inotify_add_watch(watchFd, watched.devInput.c_str(), nodeEvents) >= 0) {
+  // A new device's node appears once the kernel lists its capabilities.
+  if (inotify_add_watch(watchFd, watched.devInput.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
     watchingParent = false;
     return true;
   }
@@ -197,18 +199,20 @@ void openIfPadPlugged() {
 }  // namespace
 
 bool looksLikePad(const std::string& keyBits, const std::string& absBits) {
+  const std::vector<unsigned long> keys = parseBitmap(keyBits);
+  const std::vector<unsigned long> axes = parseBitmap(absBits);
   // Buttons only joysticks and pads have: BTN_JOYSTICK to the end of BTN_GAMEPAD, and the
   // extra BTN_TRIGGER_HAPPY ones.
   for (unsigned button = 0x120; button < 0x140; ++button)
-    if (testBit(keyBits, button)) return true;
+    if (hasBit(keys, button)) return true;
   for (unsigned button = 0x2c0; button < 0x2e8; ++button)
-    if (testBit(keyBits, button)) return true;
+    if (hasBit(keys, button)) return true;
   // A stick (ABS_X and ABS_Y) with numbered buttons, a second stick, a throttle, rudder,
   // wheel or pedals: what SDL itself takes for a joystick.
-  if (!testBit(absBits, 0) || !testBit(absBits, 1)) return false;
-  if (testBit(keyBits, 0x101)) return true;
+  if (!hasBit(axes, 0) || !hasBit(axes, 1)) return false;
+  if (hasBit(keys, 0x101)) return true;
   for (unsigned axis = 3; axis <= 10; ++axis)
-    if (testBit(absBits, axis)) return true;
+    if (hasBit(axes, axis)) return true;
   return false;
 }
 

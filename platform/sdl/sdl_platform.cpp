@@ -44,7 +44,8 @@ SDL_Cursor* handCursor = nullptr;
 std::atomic<bool> minimised{false};
 std::atomic<bool> active{false};
 
-// The frame hand-over: the game thread copies its frame here, the window thread draws it.
+// The frame hand-over where frames are not drawn directly (see drawsDirectly): the game
+// thread copies its frame here, the window thread draws it.
 // At most one present event is pending at a time; later frames overwrite the buffer. It
 // always holds the last frame handed over, which is what presentChanged compares with.
 std::mutex frameLock;
