@@ -4,9 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #undef min
 #undef max
 
@@ -25,55 +28,59 @@ bool x11Window(SDL_Window* window, Display*& display, ::Window& xwindow) {
   return true;
 }
 
-// The direct drawing's connection, window and shared image.
+// The direct drawing's connection (plain XCB: a flush is one write, without the reads
+// Xlib's flush adds), window and shared image.
 struct DirectDraw {
-  Display* display = nullptr;
-  ::Window window = 0;
-  GC gc = nullptr;
-  XShmSegmentInfo segment{};
-  XImage* image = nullptr;
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t window = 0;
+  xcb_gcontext_t gc = 0;
+  xcb_shm_seg_t segment = 0;
+  uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
   // The event type that says the server has finished a ShmPutImage.
-  int completion = 0;
+  uint8_t completion = 0;
   // A show was sent whose completion has not been read: the server may still read the image.
   bool reading = false;
 };
 DirectDraw direct;
 
-// Whether attaching the shared memory failed: a server on another machine cannot map it.
-bool attachFailed = false;
-int noteAttachFailure(Display*, XErrorEvent*) {
-  attachFailed = true;
-  return 0;
-}
-
-Bool isCompletion(Display*, XEvent* event, XPointer type) {
-  return event->type == *reinterpret_cast<int*>(type);
-}
-
 // Frees what open made of d, in reverse order.
 void release(DirectDraw& d) {
-  if (d.gc != nullptr) XFreeGC(d.display, d.gc);
-  if (d.segment.shmaddr != nullptr) {
-    if (d.segment.shmseg != 0) XShmDetach(d.display, &d.segment);
-    shmdt(d.segment.shmaddr);
+  if (d.connection != nullptr) {
+    if (d.gc != 0) xcb_free_gc(d.connection, d.gc);
+    if (d.segment != 0) xcb_shm_detach(d.connection, d.segment);
+    xcb_disconnect(d.connection);
   }
-  if (d.image != nullptr) {
-    d.image->data = nullptr;  // the shared memory, already let go
-    XDestroyImage(d.image);
-  }
-  if (d.display != nullptr) XCloseDisplay(d.display);
+  if (d.pixels != nullptr) shmdt(d.pixels);
   d = DirectDraw{};
+}
+
+// Whether the server takes 24-bit pixels as 32-bit little-endian words, rows unpadded:
+// the layout the frame is magnified into.
+bool takesLittleEndianWords(xcb_connection_t* connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
+       xcb_format_next(&f)) {
+    if (f.data->depth == 24) return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+  }
+  return false;
 }
 
 // Waits until the server has finished reading the image for the last show. It is long
 // done unless it is very busy: its word is taken without waiting if it has come.
 void waitUntilRead() {
   if (!direct.reading) return;
-  XEvent event;
-  if (!XCheckTypedEvent(direct.display, direct.completion, &event)) {
-    XIfEvent(direct.display, &event, isCompletion, reinterpret_cast<XPointer>(&direct.completion));
-  }
   direct.reading = false;
+  xcb_generic_event_t* event = xcb_poll_for_event(direct.connection);
+  for (;;) {
+    if (event == nullptr) event = xcb_wait_for_event(direct.connection);
+    if (event == nullptr) return;  // the connection is gone: nothing reads the image
+    const bool done = (event->response_type & 0x7F) == direct.completion;
+    std::free(event);
+    if (done) return;
+    event = nullptr;
+  }
 }
 
 }  // namespace
@@ -85,80 +92,79 @@ bool openDirectDraw(SDL_Window* window, int width, int height) {
   if (!x11Window(window, sdlDisplay, xwindow)) return false;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(sdlDisplay, xwindow, &attributes) == 0) return false;
-  const Visual* visual = attributes.visual;
   // The pixels SDL's own window surface would hold there (its visual may be TrueColor or
   // DirectColor; either way the server reads the same values).
+  const Visual* visual = attributes.visual;
   if (attributes.depth != 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
       visual->blue_mask != 0xFF) {
     return false;
   }
-  // Made in place: the image keeps a pointer to its segment.
   DirectDraw& d = direct;
-  d.display = XOpenDisplay(XDisplayString(sdlDisplay));
-  if (d.display == nullptr) return false;
-  d.window = xwindow;
-  if (!XShmQueryExtension(d.display)) {
+  d.connection = xcb_connect(XDisplayString(sdlDisplay), nullptr);
+  d.window = static_cast<xcb_window_t>(xwindow);
+  d.width = width;
+  d.height = height;
+  const xcb_query_extension_reply_t* shm = nullptr;
+  if (xcb_connection_has_error(d.connection) != 0 || !takesLittleEndianWords(d.connection) ||
+      (shm = xcb_get_extension_data(d.connection, &xcb_shm_id)) == nullptr || !shm->present) {
     release(d);
     return false;
   }
-  d.image = XShmCreateImage(d.display, attributes.visual, 24, ZPixmap, nullptr, &d.segment,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (d.image == nullptr || d.image->bits_per_pixel != 32 || d.image->byte_order != LSBFirst) {
+  d.completion = static_cast<uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+  const int id = shmget(IPC_PRIVATE, static_cast<size_t>(width) * height * 4, IPC_CREAT | 0600);
+  if (id < 0) {
     release(d);
     return false;
   }
-  d.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(d.image->bytes_per_line) * height,
-                           IPC_CREAT | 0600);
-  if (d.segment.shmid < 0) {
-    release(d);
-    return false;
-  }
-  void* memory = shmat(d.segment.shmid, nullptr, 0);
-  // Removed now, the segment goes when both sides let go of it, however the game ends.
-  shmctl(d.segment.shmid, IPC_RMID, nullptr);
+  void* memory = shmat(id, nullptr, 0);
   if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
     release(d);
     return false;
   }
-  d.segment.shmaddr = d.image->data = static_cast<char*>(memory);
-  d.segment.readOnly = False;
-  // The error handler is the process's: this runs before the game thread starts.
-  attachFailed = false;
-  const auto previous = XSetErrorHandler(noteAttachFailure);
-  const Status attached = XShmAttach(d.display, &d.segment);
-  XSync(d.display, False);
-  XSetErrorHandler(previous);
-  if (!attached || attachFailed) {
-    d.segment.shmseg = 0;
+  d.pixels = static_cast<uint8_t*>(memory);
+  // A server on another machine cannot attach it, which is why this one request waits
+  // for its answer.
+  const xcb_shm_seg_t segment = xcb_generate_id(d.connection);
+  xcb_generic_error_t* error =
+      xcb_request_check(d.connection, xcb_shm_attach_checked(d.connection, segment, id, 0));
+  // Removed now, the segment goes when both sides let go of it, however the game ends.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error != nullptr) {
+    std::free(error);
     release(d);
     return false;
   }
-  XGCValues values;
-  values.graphics_exposures = False;
-  d.gc = XCreateGC(d.display, d.window, GCGraphicsExposures, &values);
-  d.completion = XShmGetEventBase(d.display) + ShmCompletion;
+  d.segment = segment;
+  d.gc = xcb_generate_id(d.connection);
+  const uint32_t noExposures = 0;
+  xcb_create_gc(d.connection, d.gc, d.window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   return true;
 }
 
 uint32_t* directDrawImage(size_t& pitch) {
-  if (direct.image == nullptr) return nullptr;
+  if (direct.pixels == nullptr) return nullptr;
   waitUntilRead();
-  pitch = static_cast<size_t>(direct.image->bytes_per_line);
-  return reinterpret_cast<uint32_t*>(direct.image->data);
+  pitch = static_cast<size_t>(direct.width) * 4;
+  return reinterpret_cast<uint32_t*>(direct.pixels);
 }
 
 void directDrawShow(const WindowRect* rects, int count) {
-  if (direct.image == nullptr || count == 0) return;
+  if (direct.pixels == nullptr || count == 0) return;
   // One show at a time, so that the completion awaited is always the last show's.
   waitUntilRead();
   // Requests are carried out in order, so the last one's completion covers them all.
   for (int i = 0; i < count; ++i) {
     const WindowRect& r = rects[i];
-    XShmPutImage(direct.display, direct.window, direct.gc, direct.image, r.x, r.y, r.x, r.y,
-                 static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), i == count - 1);
+    xcb_shm_put_image(direct.connection, direct.window, direct.gc,
+                      static_cast<uint16_t>(direct.width), static_cast<uint16_t>(direct.height),
+                      static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
+                      static_cast<uint16_t>(r.w), static_cast<uint16_t>(r.h),
+                      static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), 24,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, i == count - 1 ? 1 : 0, direct.segment, 0);
   }
   direct.reading = true;
-  XFlush(direct.display);
+  xcb_flush(direct.connection);
 }
 
 void closeDirectDraw() { release(direct); }
