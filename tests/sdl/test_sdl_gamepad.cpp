@@ -2,9 +2,12 @@
 // as the pad: every button and direction gives its key down and key up, the stick's dead
 // zone and hysteresis, sources sharing a key, plugging in and pulling out mid-press, and a
 // press reaching a pump that sleeps. With QUOBEX_TEST_X11 set the window is a real one on
-// $DISPLAY (tests/e2e/run_sdl_tests_on_x11.sh).
+// $DISPLAY (tests/e2e/run_sdl_tests_on_x11.sh). And the watch that opens SDL's pads only
+// once the kernel lists one, on scratch directories standing for /sys/class/input and
+// /dev/input.
 #include <SDL.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
