@@ -41,6 +41,8 @@ struct DirectDraw {
   uint8_t completion = 0;
   // A show was sent whose completion has not been read: the server may still read the image.
   bool reading = false;
+  // The sequence number of the show's last request, which an error about it carries.
+  uint32_t lastPut = 0;
 };
 DirectDraw direct;
 
@@ -76,7 +78,11 @@ void waitUntilRead() {
   for (;;) {
     if (event == nullptr) event = xcb_wait_for_event(direct.connection);
     if (event == nullptr) return;  // the connection is gone: nothing reads the image
-    const bool done = (event->response_type & 0x7F) == direct.completion;
+    // A refused last request (its window gone) has no completion to wait for.
+    const bool done =
+        (event->response_type & 0x7F) == direct.completion ||
+        (event->response_type == 0 &&
+         reinterpret_cast<const xcb_generic_error_t*>(event)->full_sequence == direct.lastPut);
     std::free(event);
     if (done) return;
     event = nullptr;
@@ -156,12 +162,13 @@ void directDrawShow(const WindowRect* rects, int count) {
   // Requests are carried out in order, so the last one's completion covers them all.
   for (int i = 0; i < count; ++i) {
     const WindowRect& r = rects[i];
-    xcb_shm_put_image(direct.connection, direct.window, direct.gc,
-                      static_cast<uint16_t>(direct.width), static_cast<uint16_t>(direct.height),
-                      static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
-                      static_cast<uint16_t>(r.w), static_cast<uint16_t>(r.h),
-                      static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), 24,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, i == count - 1 ? 1 : 0, direct.segment, 0);
+    const xcb_void_cookie_t put = xcb_shm_put_image(
+        direct.connection, direct.window, direct.gc, static_cast<uint16_t>(direct.width),
+        static_cast<uint16_t>(direct.height), static_cast<uint16_t>(r.x),
+        static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w), static_cast<uint16_t>(r.h),
+        static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP,
+        i == count - 1 ? 1 : 0, direct.segment, 0);
+    direct.lastPut = put.sequence;
   }
   direct.reading = true;
   xcb_flush(direct.connection);
