@@ -1,5 +1,6 @@
 // The platform on SDL2: the window, its message pump and move loop (window thread), and
-// the clock, frame hand-over, cursor and browser requests (game thread).
+// the clock, frames (drawn by the game thread itself on X11, handed over elsewhere), cursor
+// and browser requests (game thread).
 #include <SDL.h>
 #include <iconv.h>
 #include <poll.h>
