@@ -1,9 +1,9 @@
 // The cost of showing a frame in the real window (needs a display, e.g. Xvfb): the game
 // thread's side of present (on X11 the whole drawing: compare with what the window shows,
 // magnify what changed into the shared image, send it; elsewhere the copy to the hand-over
-// buffer), and the window thread's draw at scales 1..3 (on X11 the whole image sent again,
-// as after an exposure; elsewhere the flip, conversion and magnification of a new frame
-// into SDL's window surface); and, in memory, the magnifying blit and the two compares.
+// buffer), and where frames are handed over (SDL_VIDEODRIVER=dummy) the window thread's
+// draw at scales 1..3 (the flip, conversion and magnification of a new frame into SDL's
+// window surface); and, in memory, the magnifying blit and the two compares.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,6 +67,7 @@ BENCHMARK(BM_PresentChangedGameThreadSide)->Arg(0)->Arg(1)->Unit(benchmark::kMic
 // Per frame, at the scale given as the argument.
 void BM_PresentWindowThreadDraw(benchmark::State& state) {
   if (!openWindow(static_cast<int>(state.range(0)))) return state.SkipWithError("no display");
+  if (platform::drawsFramesDirectly()) return state.SkipWithError("present draws the frames here");
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
   for (auto _ : state) {

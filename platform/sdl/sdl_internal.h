@@ -11,7 +11,8 @@ namespace platform {
 SDL_Window* platformWindow();
 
 // Draws the frame handed over by the last present into the window, as the window
-// thread does when it receives the frame.
+// thread does when it receives the frame; nothing where frames are drawn directly, since
+// present has shown them already.
 void drawPresentedFrame();
 
 // Whether frames go to the screen straight from the thread that presents them (X11), so

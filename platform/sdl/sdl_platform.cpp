@@ -755,7 +755,9 @@ void runMoveLoop() {
 
 void minimiseWindow() { SDL_MinimizeWindow(window); }
 
-void drawPresentedFrame() { drawFrame(); }
+void drawPresentedFrame() {
+  if (!drawsFramesDirectly()) drawFrame();
+}
 
 SDL_Window* platformWindow() { return window; }
 

@@ -594,12 +594,18 @@ TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
   // Window pixel (x, y) shows frame pixel (x / 3, 239 - y / 3): blocks, rows top first.
   std::vector<uint8_t> frame(320 * 240 * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 960);
-  // The whole frame first, then a few blocks of it: on X11 the two reach the screen by
-  // different ways (shared memory, and the connection).
+  // The whole frame first, then frames that differ in one block: what changed must reach
+  // the screen on its own.
+  bool first = true;
   for (const size_t changed : {size_t{0}, size_t{1000}, frame.size() - 1}) {
     SCOPED_TRACE(testing::Message() << "after byte " << changed);
     frame[changed] ^= 0x5A;
-    platform::present(frame.data());
+    if (first) {
+      platform::present(frame.data());
+    } else {
+      EXPECT_TRUE(platform::presentChanged(frame.data()));
+    }
+    first = false;
     platform::drawPresentedFrame();
     expectOnScreen(frame, 3);
     if (platform::drawsFramesDirectly()) continue;
