@@ -759,6 +759,12 @@ void drawPresentedFrame() {
   if (!drawsFramesDirectly()) drawFrame();
 }
 
+void waitUntilDrawn() {
+  std::lock_guard g(frameLock);
+  size_t pitch = 0;
+  if (drawsDirectly) directDrawImage(pitch);
+}
+
 SDL_Window* platformWindow() { return window; }
 
 bool drawsFramesDirectly() {

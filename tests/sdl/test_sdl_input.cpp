@@ -412,6 +412,7 @@ int fillEventQueue() {
 // in the window: what reached the screen, however it was sent.
 void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
   if (getenv("QUOBEX_TEST_X11") == nullptr) return;
+  platform::waitUntilDrawn();
   std::vector<uint32_t> shown;
   int w = 0, h = 0;
   ASSERT_TRUE(platform::xWindowPixels(platform::platformWindow(), shown, w, h));
