@@ -191,6 +191,13 @@ bool aimWatch() {
   return inotify_add_watch(watchFd, parent.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
 }
 
+// Starts the watch afresh; false when it cannot be set up.
+bool restartWatch() {
+  stopWatching();
+  watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return watchFd >= 0 && aimWatch();
+}
+
 // Opens the pads if the kernel now lists one, or if it can no longer be asked.
 void openIfPadPlugged() {
   if (scanForPads() != Scan::NoPad) openGamepads();
@@ -222,10 +229,8 @@ void openGamepads() {
 }
 
 void watchForGamepads(const PadWatchPaths& paths) {
-  stopWatching();
   watched = paths;
-  watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchFd < 0 || !aimWatch()) {
+  if (!restartWatch()) {
     openGamepads();
     return;
   }
@@ -240,14 +245,10 @@ void checkGamepadWatch() {
   alignas(inotify_event) char buffer[4096];
   while (read(watchFd, buffer, sizeof buffer) > 0) {
   }
-  if (watchingParent) {
-    // The node directory may have appeared: watch it instead, or keep waiting for it.
-    stopWatching();
-    watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFd < 0 || !aimWatch()) {
-      openGamepads();
-      return;
-    }
+  // The node directory may have appeared: watch it instead, or keep waiting for it.
+  if (watchingParent && !restartWatch()) {
+    openGamepads();
+    return;
   }
   openIfPadPlugged();
 }

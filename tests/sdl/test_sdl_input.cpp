@@ -429,24 +429,26 @@ void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
   EXPECT_EQ(wrong, 0) << "pixels on the screen that differ from the frame";
 }
 
-// Expects the window to show frame (B, G, R, bottom row first).
-void expectShown(const std::vector<uint8_t>& frame) {
-  expectOnScreen(frame, 1);
+// Expects the window to show frame (B, G, R, bottom row first) magnified by scale: on the
+// screen, and in SDL's window surface where frames are drawn into it.
+void expectShown(const std::vector<uint8_t>& frame, int scale = 1) {
+  expectOnScreen(frame, scale);
   if (platform::drawsFramesDirectly()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
   ASSERT_NE(surface, nullptr);
-  ASSERT_GE(surface->w, 320);
-  ASSERT_GE(surface->h, 240);
+  ASSERT_GE(surface->w, 320 * scale);
+  ASSERT_GE(surface->h, 240 * scale);
   const int bytes = surface->format->BytesPerPixel;
   int wrong = 0;
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < 240 * scale; ++y) {
+    for (int x = 0; x < 320 * scale; ++x) {
       Uint32 pixel = 0;
       std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes, bytes);
       Uint8 r = 0, g = 0, b = 0;
       SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-      const uint8_t* expected = &frame[(static_cast<size_t>(239 - y) * 320 + x) * 3];
-      if (b != expected[0] || g != expected[1] || r != expected[2]) ++wrong;
+      const uint8_t* want = &frame[(static_cast<size_t>(239 - y / scale) * 320 + x / scale) * 3];
+      if ((b != want[0] || g != want[1] || r != want[2]) && ++wrong <= 3)
+        ADD_FAILURE() << "window pixel " << x << "," << y;
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels that differ from the frame";
@@ -597,38 +599,22 @@ TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + i / 960);
   // The whole frame first, then frames that differ in one block: what changed must reach
   // the screen on its own.
-  bool first = true;
   for (const size_t changed : {size_t{0}, size_t{1000}, frame.size() - 1}) {
     SCOPED_TRACE(testing::Message() << "after byte " << changed);
     frame[changed] ^= 0x5A;
-    if (first) {
+    if (changed == 0) {
       platform::present(frame.data());
     } else {
       EXPECT_TRUE(platform::presentChanged(frame.data()));
     }
-    first = false;
     platform::drawPresentedFrame();
-    expectOnScreen(frame, 3);
-    if (platform::drawsFramesDirectly()) continue;
-    SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
-    ASSERT_NE(surface, nullptr);
-    ASSERT_EQ(surface->w, 960);
-    ASSERT_EQ(surface->h, 720);
-    int wrong = 0;
-    for (int y = 0; y < 720; ++y) {
-      for (int x = 0; x < 960; ++x) {
-        Uint32 pixel = 0;
-        std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
-                                x * surface->format->BytesPerPixel,
-                    surface->format->BytesPerPixel);
-        Uint8 r, g, b;
-        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-        const uint8_t* want = &frame[(static_cast<size_t>(239 - y / 3) * 320 + x / 3) * 3];
-        if ((b != want[0] || g != want[1] || r != want[2]) && ++wrong <= 3)
-          ADD_FAILURE() << "window pixel " << x << "," << y;
-      }
+    if (!platform::drawsFramesDirectly()) {
+      SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
+      ASSERT_NE(surface, nullptr);
+      ASSERT_EQ(surface->w, 960);
+      ASSERT_EQ(surface->h, 720);
     }
-    EXPECT_EQ(wrong, 0);
+    expectShown(frame, 3);
   }
 }
 
