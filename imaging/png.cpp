@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "imaging/image.h"
@@ -155,16 +156,33 @@ bool endsWithNoCase(const char* text, const char* suffix) {
   return true;
 }
 
+namespace {
+
+// libpng sizes some buffers from the lengths a file declares, before it reads the data. Read
+// from memory, nothing it needs is larger than the block itself plus a row of the widest
+// picture allowed and zlib's room; a larger request is refused, which fails the load,
+// rather than reserving gigabytes for a few bytes of input.
+png_voidp boundedMalloc(png_structp png, png_alloc_size_t size) {
+  const auto* reader = static_cast<const MemoryReader*>(png_get_mem_ptr(png));
+  const size_t bound = reader->length + size_t{maxSide} * 8 + (size_t{1} << 20);
+  return size > bound ? nullptr : std::malloc(size);
+}
+
+void boundedFree(png_structp, png_voidp block) { std::free(block); }
+
+}  // namespace
+
 bool decodePngMemory(Image& image, const uint8_t* bytes, size_t length) {
   image.release();
   if (bytes == nullptr || length < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
   PngSession session;
-  session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  MemoryReader reader{bytes, length, 0};
+  session.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
+                                         &reader, boundedMalloc, boundedFree);
   if (session.png == nullptr) return false;
   session.info = png_create_info_struct(session.png);
   session.endInfo = png_create_info_struct(session.png);
   if (session.info == nullptr || session.endInfo == nullptr) return false;
-  MemoryReader reader{bytes, length, 0};
   png_set_read_fn(session.png, &reader, readFromMemory);
   return readPicture(session, image);
 }
