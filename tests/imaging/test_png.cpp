@@ -87,24 +87,41 @@ Bytes withoutColourSpace(const Bytes& file) {
   return out;
 }
 
-// Silences libpng's default error and warning messages for the many broken inputs below.
-class QuietStderr {
+// Sends stderr to a file for the many broken inputs below, to show that the loader keeps
+// libpng's messages to itself: a player must not see them for a damaged picture.
+class StderrCapture {
  public:
-  QuietStderr() {
+  StderrCapture() {
     std::fflush(stderr);
     saved_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
+    const int file = fileno(capture_);
+    dup2(file, 2);
   }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
+  ~StderrCapture() {
+    restore();
+    std::fclose(capture_);
+  }
+  // Puts stderr back and returns what was written to it meanwhile.
+  std::string text() {
+    restore();
+    std::rewind(capture_);
+    std::string out;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, capture_)) > 0) out.append(buffer, got);
+    return out;
   }
 
  private:
-  int saved_;
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE* capture_ = std::tmpfile();
+  int saved_ = -1;
 };
 
 class TempDir {
@@ -237,7 +254,7 @@ TEST(PngSuite, EightBitFilesMatchAnIndependentDecode) {
 }
 
 TEST(PngSuite, OtherDepthsAndGreyAlphaAreRefused) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   int refused = 0;
   for (const SuiteFile& f : suiteFiles()) {
     if (f.bitDepth == 8 && f.colourType != 4) continue;
@@ -252,6 +269,7 @@ TEST(PngSuite, OtherDepthsAndGreyAlphaAreRefused) {
     ++refused;
   }
   EXPECT_GE(refused, 15);
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, RowsAreStoredBottomUp) {
@@ -311,7 +329,7 @@ TEST(PngLoad, HeadersOutsideTheLimitsAreRefused) {
     Bytes file;
     bool loads;
   };
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   const Case cases[] = {
       {"widest accepted", buildPng(16384, 1, 8, 0, rawRows(16384, 1)), true},
       {"tallest accepted", buildPng(1, 16384, 8, 0, rawRows(1, 16384)), true},
@@ -339,10 +357,11 @@ TEST(PngLoad, HeadersOutsideTheLimitsAreRefused) {
     EXPECT_EQ(fromFile.load((dir / "case.png").c_str()), c.loads) << c.name;
     EXPECT_EQ(isEmpty(fromFile), !c.loads) << c.name;
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, EveryPrefixFails) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   TempDir dir;
   for (const char* name : {"basn3p08.png", "basn6a08.png", "ibasn2c08.png"}) {
     const Bytes file = readFile(suiteDir / name);
@@ -360,10 +379,11 @@ TEST(PngLoad, EveryPrefixFails) {
       ASSERT_TRUE(isEmpty(image));
     }
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, FlippedBitsNeverCrash) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   Bytes small = buildPng(5, 4, 8, 2, rawRows(15, 4));
   for (const Bytes& file : {small, readFile(suiteDir / "basn3p08.png")}) {
     for (size_t at = 0; at < file.size(); ++at) {
@@ -382,6 +402,7 @@ TEST(PngLoad, FlippedBitsNeverCrash) {
       }
     }
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 Image patterned(uint32_t width, uint32_t height, uint8_t channels) {
