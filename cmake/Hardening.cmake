@@ -21,10 +21,11 @@ if(NOT given_flags MATCHES "-f(no-)?stack-protector")
   add_compile_options(-fstack-protector-strong)
 endif()
 
+# Only the optimised build types: without optimisation glibc warns and fortifies nothing.
 # The sanitizers check memory accesses themselves, in more detail than the fortified
 # functions, which would hide some calls from them.
 if(NOT given_flags MATCHES "_FORTIFY_SOURCE" AND NOT QUOBEX_SANITIZE)
-  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
 endif()
 
 if(NOT given_flags MATCHES "-f(no-)?cf-protection")
