@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "tests/stderr_capture.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -86,43 +86,6 @@ Bytes withoutColourSpace(const Bytes& file) {
   }
   return out;
 }
-
-// Sends stderr to a file for the many broken inputs below, to show that the loader keeps
-// libpng's messages to itself: a player must not see them for a damaged picture.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    const int file = fileno(capture_);
-    dup2(file, 2);
-  }
-  ~StderrCapture() {
-    restore();
-    std::fclose(capture_);
-  }
-  // Puts stderr back and returns what was written to it meanwhile.
-  std::string text() {
-    restore();
-    std::rewind(capture_);
-    std::string out;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, capture_)) > 0) out.append(buffer, got);
-    return out;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE* capture_ = std::tmpfile();
-  int saved_ = -1;
-};
 
 class TempDir {
  public:
