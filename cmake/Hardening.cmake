@@ -35,7 +35,7 @@ if(NOT given_flags MATCHES "-f(no-)?cf-protection")
   endif()
 endif()
 
-if(NOT given_flags MATCHES "-f(no-)?(pie|PIE|pic|PIC)")
+if(NOT given_flags MATCHES "-f(no-)?(pie|PIE)" AND NOT given_link_flags MATCHES "-(no-)?pie")
   check_pie_supported(LANGUAGES CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
