@@ -58,10 +58,10 @@ void wordCheck(const std::vector<uint8_t>& image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
-bool failAtOnce(int, const uint8_t*, size_t) { return false; }
+bool failAtOnce(platform::FileHandle, const uint8_t*, size_t) { return false; }
 // Half the bytes reach the file, then the disk is full.
-bool failHalfway(int fd, const uint8_t* bytes, size_t length) {
-  writeAllBytes(fd, bytes, length / 2);
+bool failHalfway(platform::FileHandle fd, const uint8_t* bytes, size_t length) {
+  platform::writeAll(fd, bytes, length / 2);
   return false;
 }
 
@@ -214,7 +214,7 @@ TEST_F(ScoreFileTest, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
   const std::vector<uint8_t> previousBytes = readBytes("hiscores");
   const Table after = filledWith(0x42);
 
-  for (ScoreFileWriteStep step : {failAtOnce, failHalfway}) {
+  for (platform::WriteStep step : {failAtOnce, failHalfway}) {
     EXPECT_FALSE(writeScoreFile(after.data(), "hiscores", step));
     EXPECT_EQ(readBytes("hiscores"), previousBytes);
     EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});

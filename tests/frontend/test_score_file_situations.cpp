@@ -432,8 +432,8 @@ struct SaveProgress {
 SaveProgress* progress = nullptr;
 
 // A disk that takes half the bytes and then never answers.
-bool writeHalfThenHang(int fd, const uint8_t* bytes, size_t length) {
-  writeAllBytes(fd, bytes, length / 2);
+bool writeHalfThenHang(platform::FileHandle fd, const uint8_t* bytes, size_t length) {
+  platform::writeAll(fd, bytes, length / 2);
   progress->stuck = true;
   for (;;) ::pause();
 }
@@ -466,7 +466,7 @@ TEST_F(ScoreFileCrashTest, KilledSavesLeaveTheOldOrTheNewTableAndNoTemporary) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::alarm(60);  // never outlives a broken test
-      const ScoreFileWriteStep step = hang ? writeHalfThenHang : writeAllBytes;
+      const platform::WriteStep step = hang ? writeHalfThenHang : platform::writeAll;
       for (uint32_t id = current + 1;; ++id) {
         progress->started = id;
         if (writeScoreFile(tableFor(id).data(), "hiscores", step)) progress->finished = id;
