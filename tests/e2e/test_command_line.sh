@@ -57,3 +57,15 @@ for args in "--help" "--version"; do
   done
 done
 pass "--help and --version with stdout closed or full: a line on stderr, status 1"
+
+# --user-data below a home that does not exist (a service account's "/nonexistent"): the
+# home is not made, one line says why, and the game goes on in the working directory (here
+# to the missing display).
+STATUS=0
+(cd "$run" && env -u DISPLAY -u XDG_DATA_HOME HOME="$E2E_DIR/nonexistent" "$E2E_GAME" --user-data) \
+  >"$E2E_DIR/out" 2>"$E2E_DIR/err" || STATUS=$?
+[ ! -e "$E2E_DIR/nonexistent" ] || fail "--user-data created the missing HOME"
+grep -q "^quobex2: $E2E_DIR/nonexistent is not an existing directory; the high scores stay in the working directory$" \
+  "$E2E_DIR/err" || fail "--user-data with a missing HOME: stderr: $(cat "$E2E_DIR/err")"
+[ "$STATUS" = 1 ] || fail "--user-data without a display: status $STATUS"
+pass "--user-data never creates a missing HOME and says so"
