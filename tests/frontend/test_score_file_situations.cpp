@@ -253,6 +253,13 @@ const Situation situations[] = {
        ASSERT_EQ(::chown("hiscores", spareUid, spareGid), 0);
      },
      "hiscores", true, true, true, true, nullptr},
+    // The saver may not give a new file the table's group: written in place, group kept.
+    {"OwnFileOfAGroupTheSaverIsNotIn",
+     [](Scene& s) {
+       s.oldTable("hiscores", 0640);
+       ASSERT_EQ(::chown("hiscores", s.uid, spareGid), 0);
+     },
+     "hiscores", true, true, true, false, nullptr},
     // A shared scores directory: anyone may add files, but only the owner of the table may
     // replace it. Nobody writes it in place, root replaces it keeping the owner.
     {"AnotherUsersWritableFileInAStickyDirectory",
