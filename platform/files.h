@@ -38,8 +38,9 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
 class FileReplacement {
  public:
   // Takes the exclusive lock that every save of the same file takes, waiting a few seconds
-  // at most for another game's save. Opens the file the save will write (the temporary,
-  // or the file itself) but writes nothing.
+  // at most for another game's save: on Linux a lock on the file itself, on Windows (which
+  // replaces no file that is open) on a hidden "<name>.lock" beside it that stays. Opens
+  // the file the save will write (the temporary, or the file itself) but writes nothing.
   explicit FileReplacement(const char* path);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -58,9 +59,9 @@ class FileReplacement {
   static constexpr FileHandle noFile = -1;
   std::string target_;       // the final name, links followed
   std::string temporary_;    // the temporary's name; empty when writing in place
-  FileHandle locked_ = noFile;  // the file at target_, holding the lock
+  FileHandle locked_ = noFile;  // the file holding the lock
   FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
-  bool createdHere_ = false;    // target_ was made empty by this save (no file before)
+  bool createdHere_ = false;    // Linux: target_ was made empty by this save (no file before)
   bool committed_ = false;
 };
 
