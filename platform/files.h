@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -65,13 +66,13 @@ class FileReplacement {
   bool committed_ = false;
 };
 
-// Where the per-user data directory is: base must exist already; the parts of below
-// (separated by '/') are made when missing. Linux: $XDG_DATA_HOME + "quobex2" when
-// XDG_DATA_HOME is absolute, else $HOME + ".local/share/quobex2" when HOME is absolute;
-// Windows: %APPDATA% + "Quobex 2". An empty base when the environment names none.
+// Where the per-user data directory is: base must exist already; the directories of below,
+// each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when
+// XDG_DATA_HOME is absolute, else $HOME, ".local", "share", "quobex2" when HOME is
+// absolute; Windows: %APPDATA%, "Quobex 2". An empty base when the environment names none.
 struct DataDirectory {
   std::string base;
-  std::string below;
+  std::vector<std::string> below;
 };
 // Reads the environment; main calls it for --user-data.
 DataDirectory userDataDirectory();

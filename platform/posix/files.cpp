@@ -460,9 +460,9 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
 DataDirectory userDataDirectory() {
   // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return {xdg, "quobex2"};
+  if (xdg != nullptr && xdg[0] == '/') return {xdg, {"quobex2"}};
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return {home, ".local/share/quobex2"};
+  if (home != nullptr && home[0] == '/') return {home, {".local", "share", "quobex2"}};
   return {};
 }
 
@@ -479,11 +479,8 @@ bool enterDataDirectory(const DataDirectory& where, std::string& why) {
   // Every missing part is made private, as the data directory itself is, and flushed into
   // its parent so that a power cut does not lose the directory the next save lands in.
   std::string dir = where.base;
-  for (size_t start = 0; start < where.below.size();) {
-    const size_t slash = where.below.find('/', start);
-    const size_t end = slash == std::string::npos ? where.below.size() : slash;
-    dir += "/" + where.below.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& part : where.below) {
+    dir += "/" + part;
     if (::mkdir(dir.c_str(), 0700) == 0) {
       syncDirectoryOf(dir);
     } else if (errno != EEXIST) {

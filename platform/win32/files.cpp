@@ -284,7 +284,7 @@ DataDirectory userDataDirectory() {
   wchar_t buffer[MAX_PATH * 2];
   const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH * 2);
   if (n == 0 || n >= MAX_PATH * 2) return {};
-  return {narrow(std::wstring(buffer, n)), "Quobex 2"};
+  return {narrow(std::wstring(buffer, n)), {"Quobex 2"}};
 }
 
 bool enterDataDirectory(const DataDirectory& where, std::string& why) {
@@ -298,11 +298,8 @@ bool enterDataDirectory(const DataDirectory& where, std::string& why) {
     return false;
   }
   std::string dir = where.base;
-  for (size_t start = 0; start < where.below.size();) {
-    const size_t slash = where.below.find('/', start);
-    const size_t end = slash == std::string::npos ? where.below.size() : slash;
-    dir += "\\" + where.below.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& part : where.below) {
+    dir += "\\" + part;
     if (!CreateDirectoryW(wide(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       why = "cannot create " + dir + ": " + errorText(GetLastError());
       return false;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -42,17 +43,17 @@ TEST(UserData, DirectoryFromTheEnvironment) {
     const char* xdg;
     const char* home;
     const char* base;
-    const char* below;
+    std::vector<std::string> below;
   };
   const Case cases[] = {
-      {nullptr, "/home/ann", "/home/ann", ".local/share/quobex2"},
-      {"/data/ann", "/home/ann", "/data/ann", "quobex2"},
-      {"", "/home/ann", "/home/ann", ".local/share/quobex2"},
-      {"relative/share", "/home/ann", "/home/ann", ".local/share/quobex2"},
-      {"/data/ann", nullptr, "/data/ann", "quobex2"},
-      {nullptr, nullptr, "", ""},
-      {nullptr, "", "", ""},
-      {"", "home/ann", "", ""},
+      {nullptr, "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"/data/ann", "/home/ann", "/data/ann", {"quobex2"}},
+      {"", "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"relative/share", "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"/data/ann", nullptr, "/data/ann", {"quobex2"}},
+      {nullptr, nullptr, "", {}},
+      {nullptr, "", "", {}},
+      {"", "home/ann", "", {}},
   };
   for (const Case& c : cases) {
     const ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
@@ -88,10 +89,12 @@ TEST_F(EnterDirectory, CreatesTheMissingPartsPrivate) {
   fs::create_directory(home);
   fs::permissions(home, fs::perms(0755));
   std::string why;
-  ASSERT_TRUE(platform::enterDataDirectory({home.string(), ".local/share/quobex2"}, why)) << why;
+  ASSERT_TRUE(platform::enterDataDirectory({home.string(), {".local", "share", "quobex2"}}, why))
+      << why;
   EXPECT_EQ(fs::current_path(), home / ".local/share/quobex2");
   EXPECT_EQ(modeOf(home), 0755u);
-  for (const fs::path& made : {home / ".local", home / ".local/share", home / ".local/share/quobex2"}) {
+  for (const fs::path& made :
+       {home / ".local", home / ".local/share", home / ".local/share/quobex2"}) {
     EXPECT_EQ(modeOf(made), 0700u) << made;
   }
 }
@@ -102,7 +105,7 @@ TEST_F(EnterDirectory, KeepsAnExistingDirectoryAsItIs) {
   fs::permissions(dir, fs::perms(0750));
   std::ofstream(dir / "hiscores") << "kept";
   std::string why;
-  ASSERT_TRUE(platform::enterDataDirectory({root.string(), "quobex2"}, why)) << why;
+  ASSERT_TRUE(platform::enterDataDirectory({root.string(), {"quobex2"}}, why)) << why;
   EXPECT_EQ(fs::current_path(), dir);
   EXPECT_EQ(modeOf(dir), 0750u);
   EXPECT_TRUE(fs::exists("hiscores"));
@@ -118,13 +121,13 @@ TEST_F(EnterDirectory, RefusesWithAReasonMakesNothingAndStaysPut) {
   };
   const std::string missing = (root / "nonexistent").string();
   const Case cases[] = {
-      {{missing, ".local/share/quobex2"}, missing + " is not an existing directory"},
-      {{(root / "file").string(), "quobex2"},
+      {{missing, {".local", "share", "quobex2"}}, missing + " is not an existing directory"},
+      {{(root / "file").string(), {"quobex2"}},
        (root / "file").string() + " is not an existing directory"},
-      {{root.string(), "file/share/quobex2"},
+      {{root.string(), {"file", "share", "quobex2"}},
        "cannot create " + (root / "file/share").string() + ": Not a directory"},
-      {{root.string(), "file"}, "cannot enter " + (root / "file").string() + ": Not a directory"},
-      {{"", ""}, "neither XDG_DATA_HOME nor HOME is an absolute path"},
+      {{root.string(), {"file"}}, "cannot enter " + (root / "file").string() + ": Not a directory"},
+      {{"", {}}, "neither XDG_DATA_HOME nor HOME is an absolute path"},
   };
   for (const Case& c : cases) {
     std::string why;

@@ -210,15 +210,15 @@ TEST_F(Win32FilesTest, SecondSaveWaitsForTheFirstAndSeesItsTable) {
 TEST_F(Win32FilesTest, DataDirectoryIsMadeBelowAnExistingAppData) {
   std::string why;
   const std::string appData = dir.string();
-  ASSERT_TRUE(platform::enterDataDirectory({appData, "Quobex 2"}, why)) << why;
+  ASSERT_TRUE(platform::enterDataDirectory({appData, {"Quobex 2"}}, why)) << why;
   EXPECT_EQ(fs::current_path(), dir / "Quobex 2");
   fs::current_path(dir);
-  ASSERT_TRUE(platform::enterDataDirectory({appData, "Quobex 2"}, why)) << why;  // kept
+  ASSERT_TRUE(platform::enterDataDirectory({appData, {"Quobex 2"}}, why)) << why;  // kept
   fs::current_path(dir);
-  EXPECT_FALSE(platform::enterDataDirectory({appData + "\\missing", "Quobex 2"}, why));
+  EXPECT_FALSE(platform::enterDataDirectory({appData + "\\missing", {"Quobex 2"}}, why));
   EXPECT_EQ(why, appData + "\\missing is not an existing directory");
   EXPECT_FALSE(fs::exists(dir / "missing"));
-  EXPECT_EQ(platform::userDataDirectory().below, "Quobex 2");
+  EXPECT_EQ(platform::userDataDirectory().below, std::vector<std::string>{"Quobex 2"});
 }
 
 }  // namespace
