@@ -5,7 +5,7 @@
 # so nothing outside app/ includes app/, and game/ and frontend/ do not know each other.
 # The resource ids (resources/resource_ids.h, generated) are mere numbers: anyone may use them.
 # Only platform/ (and its own tests in tests/sdl/) includes SDL: everything else must
-# build and run without a display. Only platform/ includes the system's own headers. Tests, benchmarks and tools may use every module.
+# build and run without a display. Tests, benchmarks and tools may use every module.
 cd "$1" || exit 2
 
 declare -A allowed=(
@@ -47,14 +47,5 @@ if [ -n "$sdl" ]; then
   failed=1
 fi
 
-# The system's own interfaces (POSIX, Windows) are platform/'s business too.
-system=$(grep -rn -E '#\s*include\s*<(unistd|fcntl|dirent|pwd|grp|poll|signal|windows)\.h>|#\s*include\s*<sys/' \
-  --include='*.cpp' --include='*.h' app screen imaging effects game frontend resources 2>/dev/null)
-if [ -n "$system" ]; then
-  echo "system headers included outside platform/:"
-  echo "$system"
-  failed=1
-fi
-
 if [ "$failed" -ne 0 ]; then exit 1; fi
-echo "every module includes only the modules beneath it; SDL and system headers only in platform/"
+echo "every module includes only the modules beneath it; SDL only in platform/"

@@ -345,11 +345,11 @@ FileReplacement::FileReplacement(const char* path) {
       if (fd < 0) return;
     } else {
       // An empty file holds the name and the lock until the save replaces it, so that two
-      // first saves meet at the same lock; it is removed again if the save fails.
-      const mode_t umaskBits = ::umask(0);
-      ::umask(umaskBits);
+      // first saves meet at the same lock; it is removed again if the save fails. It gets
+      // the permissions of any new file (the umask, a default access list), and the
+      // temporary gets them from it.
       fd = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                  0666 & ~umaskBits);
+                  0666);
       if (fd < 0) {
         if (errno == EEXIST) continue;  // another save made it first: look again
         return;
