@@ -78,7 +78,7 @@ constexpr size_t temporaryUniqueBytes = 6;  // mkstemp's XXXXXX: letters and dig
 constexpr int linkHopLimit = 40;
 // How long a save waits for another game's save of the same file. Saves take milliseconds;
 // a lock held longer is someone else's doing, and the game must not hang on it.
-constexpr int lockWaitMs = 5000;
+constexpr int lockWaitMs = 3000;
 constexpr long lockPollNs = 2'000'000;
 // A file replaced under our feet while we waited for its lock is looked up again; a name
 // that keeps changing that often is not a game's doing.

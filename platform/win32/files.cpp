@@ -17,7 +17,7 @@ FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); 
 // that a later save can tell the leftovers of a killed save from anyone else's files.
 constexpr char temporaryInfix[] = ".quobex2-save.";
 // How long a save waits for another game's save of the same file (see the Linux side).
-constexpr DWORD lockWaitMs = 5000;
+constexpr DWORD lockWaitMs = 3000;
 constexpr DWORD lockPollMs = 2;
 // Every handle lets other programs read, write and rename or delete the file, as a plain
 // fopen does: a game never keeps anyone else from the table.

@@ -117,7 +117,7 @@ struct Scene {
   std::string skip;                  // set when this machine cannot build the situation
   std::vector<fs::path> immutable;   // made immutable for root; released afterwards
   std::vector<fs::path> readOnlyDirs;  // made read-only for others; writable again afterwards
-  int liveLock = -1;                 // a temporary held by a save still running
+  int liveLock = -1;                 // a file whose lock another program holds
 
   void own(const char* path) const { ASSERT_EQ(::lchown(path, uid, gid), 0) << path; }
   // A valid table with id oldId, owned by the saving user.
@@ -270,6 +270,15 @@ const Situation situations[] = {
        ASSERT_EQ(::chmod(".", 01777), 0);
      },
      "hiscores", true, true, true, false, nullptr},
+    // Another program holds the table's lock for good: the save gives up after a while
+    // rather than hang the game, and leaves the table as it was.
+    {"TableLockedForGoodByAnotherProgram",
+     [](Scene& s) {
+       s.oldTable("hiscores", 0640);
+       s.liveLock = ::open("hiscores", O_RDONLY | O_CLOEXEC);
+       ASSERT_EQ(::flock(s.liveLock, LOCK_EX | LOCK_NB), 0);
+     },
+     "hiscores", true, false, false, false, nullptr},
     // Only the game's own dead temporaries go: not one a running save holds, nor look-alikes.
     {"LeftoversOfKilledSaves",
      [](Scene& s) {
