@@ -32,6 +32,10 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
+namespace {
+
+// The bytes of a table as the file holds them: draws 11 key and then 35 filler bytes from
+// the shared generator. A save calls it once its file is open.
 void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t image[scoreFileSize]) {
   std::memset(image, 0, scoreFileSize);
   uint8_t key[scoreKeyBytes];
@@ -53,6 +57,7 @@ void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t imag
   scramble(image, key);
 }
 
+// The table in a file's bytes; false when the check refuses them, entries then untouched.
 bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
   uint8_t image[scoreFileSize];
   std::memcpy(image, file, scoreFileSize);
@@ -75,6 +80,8 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
   }
   return true;
 }
+
+}  // namespace
 
 int makeRoomForScore(HighScoreEntry levelEntries[places], uint32_t score) {
   if (levelEntries[places - 1].score >= score) return -1;
