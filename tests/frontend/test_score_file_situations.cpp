@@ -1,6 +1,7 @@
 // The "hiscores" file in the situations a careless administrator or a hostile user makes:
-// links (planted ones too, with the kernel's link protection on and off), a device node, a FIFO, a socket, a directory, odd permissions and owners, the
-// leftovers of killed saves, and saves killed with SIGKILL. Each situation is built in a
+// links (planted ones too, with the kernel's link protection on and off), a device node, a
+// FIFO, a socket, a directory, odd permissions, owners and locks, the leftovers of killed
+// saves, and saves killed with SIGKILL. Each situation is built in a
 // scratch directory; a child process then reads, saves and reads again, as the user running
 // the tests and (when that is root) as "nobody", under a time limit that turns a blocked
 // call into a failure; the test then looks at everything left on disk.
