@@ -129,8 +129,9 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 
 bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
                     const char* path, platform::WriteStep writeStep) {
-  const int clamped = level < 1 ? 1 : (level > 10 ? 10 : level);
-  return save(entries, path, writeStep, clamped, place < 0 ? 0 : (place >= places ? places - 1 : place));
+  const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
+  const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
+  return save(entries, path, writeStep, clampedLevel, clampedPlace);
 }
 
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path) {
