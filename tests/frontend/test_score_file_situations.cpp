@@ -468,12 +468,17 @@ const PlantedLink plantedLinks[] = {
     {"ThirdUsersLinkInADirectoryWithoutStickyBit", false, spareUid, false, true, true},
 };
 
-// Sets fs.protected_symlinks for one test and puts the old value back afterwards.
+// Sets fs.protected_symlinks for one test and puts the old value back afterwards. The
+// setting is the whole machine's, and ctest runs tests side by side: a lock file serialises
+// the tests that change it.
 class ProtectedSymlinks {
  public:
   static constexpr char setting[] = "/proc/sys/fs/protected_symlinks";
   // Empty when the setting now has the value wanted, else why it cannot be changed here.
   std::string set(bool on) {
+    const fs::path lockName = fs::temp_directory_path() / "quobex2-protected-symlinks.lock";
+    lock_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return "cannot lock " + lockName.string();
     std::ifstream in(setting);
     if (!(in >> previous_)) return std::string("cannot read ") + setting;
     if ((previous_ != 0) == on) return {};
@@ -485,9 +490,11 @@ class ProtectedSymlinks {
   }
   ~ProtectedSymlinks() {
     if (changed_) std::ofstream(setting) << previous_;
+    if (lock_ >= 0) ::close(lock_);
   }
 
  private:
+  int lock_ = -1;
   int previous_ = 0;
   bool changed_ = false;
 };
