@@ -345,6 +345,29 @@ TEST(PngLoad, EveryPrefixFails) {
   EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
+TEST(PngLoad, FuzzSeedsLoadOrFailQuietly) {
+  // The seeds of the PNG fuzzer, among them the input whose chunk length asked libpng for
+  // gigabytes: that one must fail the load within the bounded allocator.
+  struct Case {
+    const char* name;
+    bool loads;
+  } cases[] = {
+      {"grey8.png", true},    {"greyalpha8.png", false}, {"interlaced_rgb8.png", true},
+      {"palette8.png", true}, {"rgb16.png", false},      {"rgb8.png", true},
+      {"rgba8.png", true},    {"oversized-chunk-length.png", false},
+  };
+  const fs::path seeds = QUOBEX_SOURCE_DIR "/tests/fuzz/corpus_png";
+  StderrCapture stderrOutput;
+  for (const Case& c : cases) {
+    const Bytes file = readFile(seeds / c.name);
+    ASSERT_FALSE(file.empty()) << c.name;
+    Image image;
+    EXPECT_EQ(image.load(file.data(), file.size()), c.loads) << c.name;
+    EXPECT_EQ(isEmpty(image), !c.loads) << c.name;
+  }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
+}
+
 TEST(PngLoad, FlippedBitsNeverCrash) {
   StderrCapture stderrOutput;
   Bytes small = buildPng(5, 4, 8, 2, rawRows(15, 4));
