@@ -43,7 +43,7 @@ std::vector<Cursor> cursorRequests();
 std::vector<std::string> openedUrls();
 
 // Window thread side.
-// The usable part of the desktop that desktopRect reports: width x height from (left, top).
+// The desktop that desktopRect reports: width x height from (left, top).
 void setDesktop(int width, int height, int left = 0, int top = 0);
 // Queues a message for getMessage, as the pump would.
 void injectMessage(const Message& message);

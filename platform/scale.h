@@ -14,7 +14,7 @@ constexpr int minScale = 1;
 constexpr int maxScale = 8;
 
 // The factor chosen when the player names none: the largest whose window takes at most
-// 45 % of the desktop's usable height (640x480 on 1080 lines, 1280x960 on 2160), lowered
+// 45 % of the desktop's height (640x480 on 1080 lines, 1280x960 on 2160), lowered
 // until the window fits the desktop, never below 1. Called by the program before it
 // creates the window.
 int autoScale(int desktopWidth, int desktopHeight);

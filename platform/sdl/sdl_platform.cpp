@@ -619,10 +619,8 @@ bool initVideo(std::string& error) {
 }
 
 Rect desktopRect() {
-  // The usable part leaves out panels and docks, which would hide part of the window.
   SDL_Rect bounds;
-  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
-    return Rect{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) return Rect{0, 0, 0, 0};
   return Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 }
 

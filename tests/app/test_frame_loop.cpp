@@ -657,7 +657,7 @@ TEST_F(ProgramTest, WindowIsTheScaledFrameCentredOnTheDesktop) {
   struct Case {
     int desktopWidth, desktopHeight, scale;  // scale 0: the program picks it
     platform::Rect window;
-    int desktopLeft = 0, desktopTop = 0;  // where the usable part begins, beside panels
+    int desktopLeft = 0, desktopTop = 0;  // where the desktop begins on a multi-screen layout
   } cases[] = {
       {1024, 768, 0, {352, 264, 672, 504}},
       {1920, 1080, 0, {640, 300, 1280, 780}},
@@ -666,8 +666,7 @@ TEST_F(ProgramTest, WindowIsTheScaledFrameCentredOnTheDesktop) {
       {7680, 4320, 0, {2560, 1200, 5120, 3120}},
       {1024, 768, 2, {192, 144, 832, 624}},
       {1024, 768, 8, {32, 24, 992, 744}},  // asked for more than fits: lowered to 3
-      {1920, 1048, 0, {800, 436, 1120, 676}, 0, 32},  // below a 32-line top panel
-      {1856, 2160, 0, {352, 600, 1632, 1560}, 64, 0},  // beside a dock on the left
+      {1920, 1080, 0, {2560, 300, 3200, 780}, 1920, 0},  // a screen right of another
   };
   for (const Case& c : cases) {
     headless::reset();
