@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/messages.h"
+#include "platform/pad_keys.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Gamepads through the real pump on SDL's dummy video driver, with SDL's virtual joystick
-// as the pad: every button and direction gives its key down and key up, the stick's dead
-// zone and hysteresis, sources sharing a key, plugging in and pulling out mid-press, and a
-// press reaching a pump that sleeps. With QUOBEX_TEST_X11 set the window is a real one on
+// as the pad: every SDL button and axis reaches its key (the binding itself is tested in
+// tests/platform/test_pad_keys.cpp), plugging in and pulling out mid-press, and a press
+// reaching a pump that sleeps. With QUOBEX_TEST_X11 set the window is a real one on
 // $DISPLAY (tests/e2e/run_sdl_tests_on_x11.sh). And the watch that opens SDL's pads only
 // once the kernel lists one, on scratch directories standing for /sys/class/input and
 // /dev/input.
@@ -173,58 +173,6 @@ TEST_F(SdlGamepad, TheLeftStickSteersAndTheOthersDoNot) {
     for (const std::string& d : c.push) release.push_back("up" + d.substr(4));
     EXPECT_EQ(pump(), release) << SDL_GameControllerGetStringForAxis(c.axis);
   }
-}
-
-TEST_F(SdlGamepad, StickDeadZoneWithHysteresis) {
-  VirtualPad pad;
-  pump();
-  // One stick, moved step by step along its x axis: taken beyond a third of the range,
-  // let go only below a quarter.
-  struct Step {
-    int value;
-    std::vector<std::string> messages;
-  } steps[] = {
-      {3000, {}},
-      {10922, {}},  // a third of the range: still resting
-      {10923, {down(vk::Right)}},
-      {9000, {}},   // between a quarter and a third: stays held
-      {8191, {}},   // a quarter: still held
-      {10923, {}},
-      {8190, {up(vk::Right)}},
-      {10000, {}},  // back up, but not beyond a third: nothing
-      {-10922, {}},
-      {-10923, {down(vk::Left)}},
-      {-8191, {}},
-      {-8190, {up(vk::Left)}},
-      {-32768, {down(vk::Left)}},
-      {32767, {up(vk::Left), down(vk::Right)}},  // swung across in one step
-      {0, {up(vk::Right)}},
-  };
-  for (const Step& s : steps) {
-    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, s.value);
-    EXPECT_EQ(pump(), s.messages) << "x " << s.value;
-  }
-}
-
-TEST_F(SdlGamepad, SourcesOfOneKeyGiveOnePressAndOneRelease) {
-  VirtualPad pad;
-  pump();
-  pad.button(SDL_CONTROLLER_BUTTON_X, true);
-  pad.button(SDL_CONTROLLER_BUTTON_Y, true);
-  EXPECT_EQ(pump(), std::vector<std::string>{down(vk::Up)});
-  pad.button(SDL_CONTROLLER_BUTTON_X, false);
-  EXPECT_EQ(pump(), std::vector<std::string>{}) << "Y still holds Up";
-  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
-  pad.button(SDL_CONTROLLER_BUTTON_Y, false);
-  EXPECT_EQ(pump(), std::vector<std::string>{}) << "the stick still holds Up";
-  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
-  EXPECT_EQ(pump(), (std::vector<std::string>{down(vk::Left), up(vk::Up)}));
-  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-  EXPECT_EQ(pump(), std::vector<std::string>{});
-  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-  EXPECT_EQ(pump(), std::vector<std::string>{up(vk::Left)});
 }
 
 TEST_F(SdlGamepad, PullingOutMidPressReleasesAndAnotherPadTakesOver) {
