@@ -31,8 +31,8 @@ constexpr int frameHeight = 240;
 constexpr int frameBytes = frameWidth * frameHeight * 3;
 
 // Copies a frame of frameBytes bytes (as above) to the window.
-// Called by the game thread; returns once the frame is handed over (on X11, sent to the
-// server), not when it is shown.
+// Called by the game thread; returns once the frame is handed over to the window thread,
+// not when it is shown.
 void present(const uint8_t* frame);
 // As present, but only when the frame differs from the last one handed over; returns
 // whether it was. The frame loop shows its frames with it, so that a picture that came out

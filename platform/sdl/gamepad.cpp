@@ -1,15 +1,9 @@
 #include "platform/sdl/gamepad.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
+
+#include "platform/pad_keys.h"
 
 namespace platform {
 namespace {
@@ -45,145 +39,10 @@ Pad* padById(SDL_JoystickID id) {
   return nullptr;
 }
 
-// The watch for a pad: an inotify descriptor on the device node directory, or on its
-// parent while the directory does not exist (a system that has had no input device yet).
-int watchFd = -1;
-PadWatchPaths watched;
-bool watchingParent = false;
-
-void stopWatching() {
-  if (watchFd >= 0) close(watchFd);
-  watchFd = -1;
-}
-
-std::string readSmallFile(const std::string& path) {
-  std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[512];
-  ssize_t got;
-  while (text.size() < 4096 && (got = read(fd, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return text;
-}
-
-// A sysfs bitmap: words of an unsigned long each, in hexadecimal, the most significant
-// first; kept least significant first.
-std::vector<unsigned long> parseBitmap(const std::string& words) {
-  std::vector<unsigned long> list;
-  const char* at = words.c_str();
-  for (;;) {
-    char* end = nullptr;
-    const unsigned long word = std::strtoul(at, &end, 16);
-    if (end == at) break;
-    list.insert(list.begin(), word);
-    at = end;
-  }
-  return list;
-}
-
-bool hasBit(const std::vector<unsigned long>& bitmap, unsigned bit) {
-  constexpr unsigned wordBits = sizeof(unsigned long) * 8;
-  return bit / wordBits < bitmap.size() && ((bitmap[bit / wordBits] >> (bit % wordBits)) & 1u) != 0;
-}
-
-enum class Scan { NoPad, Pad, Unknown };
-
-// Whether the kernel lists a pad among its input devices; Unknown when it cannot be asked.
-Scan scanForPads() {
-  DIR* dir = opendir(watched.sysClassInput.c_str());
-  if (dir == nullptr) return Scan::Unknown;
-  Scan found = Scan::NoPad;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strncmp(entry->d_name, "input", 5) != 0) continue;
-    const std::string capabilities = watched.sysClassInput + "/" + entry->d_name + "/capabilities/";
-    if (looksLikePad(readSmallFile(capabilities + "key"), readSmallFile(capabilities + "abs"))) {
-      found = Scan::Pad;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
-// Points the watch at the device node directory, or at its parent while it is missing;
-// false when neither can be watched.
-bool aimWatch() {
-  // A new device's node appears once the kernel lists its capabilities.
-  if (inotify_add_watch(watchFd, watched.devInput.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
-    watchingParent = false;
-    return true;
-  }
-  const size_t slash = watched.devInput.find_last_of('/');
-  const std::string parent = slash == std::string::npos || slash == 0
-                                 ? std::string("/")
-                                 : watched.devInput.substr(0, slash);
-  watchingParent = true;
-  return inotify_add_watch(watchFd, parent.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
-}
-
-// Starts the watch afresh; false when it cannot be set up.
-bool restartWatch() {
-  stopWatching();
-  watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  return watchFd >= 0 && aimWatch();
-}
-
-// Opens the pads if the kernel now lists one, or if it can no longer be asked.
-void openIfPadPlugged() {
-  if (scanForPads() != Scan::NoPad) openGamepads();
-}
-
 }  // namespace
 
-bool looksLikePad(const std::string& keyBits, const std::string& absBits) {
-  const std::vector<unsigned long> keys = parseBitmap(keyBits);
-  const std::vector<unsigned long> axes = parseBitmap(absBits);
-  // Buttons only joysticks and pads have: BTN_JOYSTICK to the end of BTN_GAMEPAD, and the
-  // extra BTN_TRIGGER_HAPPY ones.
-  for (unsigned button = 0x120; button < 0x140; ++button)
-    if (hasBit(keys, button)) return true;
-  for (unsigned button = 0x2c0; button < 0x2e8; ++button)
-    if (hasBit(keys, button)) return true;
-  // A stick (ABS_X and ABS_Y) with numbered buttons, a second stick, a throttle, rudder,
-  // wheel or pedals: what SDL itself takes for a joystick.
-  if (!hasBit(axes, 0) || !hasBit(axes, 1)) return false;
-  if (hasBit(keys, 0x101)) return true;
-  for (unsigned axis = 3; axis <= 10; ++axis)
-    if (hasBit(axes, axis)) return true;
-  return false;
-}
-
 void openGamepads() {
-  stopWatching();
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
-
-void watchForGamepads(const PadWatchPaths& paths) {
-  watched = paths;
-  if (!restartWatch()) {
-    openGamepads();
-    return;
-  }
-  // Watching first, then looking: a pad plugged in between is seen by one or the other.
-  openIfPadPlugged();
-}
-
-int gamepadWatchFd() { return watchFd; }
-
-void checkGamepadWatch() {
-  if (watchFd < 0) return;
-  alignas(inotify_event) char buffer[4096];
-  while (read(watchFd, buffer, sizeof buffer) > 0) {
-  }
-  // The node directory may have appeared: watch it instead, or keep waiting for it.
-  if (watchingParent && !restartWatch()) {
-    openGamepads();
-    return;
-  }
-  openIfPadPlugged();
 }
 
 bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
@@ -238,7 +97,6 @@ bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
 }
 
 void stopGamepads() {
-  stopWatching();
   for (const Pad& pad : pads) SDL_GameControllerClose(pad.controller);
   pads.clear();
   padKeys.reset();
