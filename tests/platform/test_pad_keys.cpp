@@ -9,30 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/key_message_text.h"
+
 namespace {
 
 using platform::Message;
-using platform::MessageId;
 using platform::PadControl;
 using platform::PadKeys;
 namespace vk = platform::vk;
 
-std::string down(int key) { return "down " + std::to_string(key); }
-std::string up(int key) { return "up " + std::to_string(key); }
-std::string typed(int ch) { return "char " + std::to_string(ch); }
+using keytext::down;
+using keytext::typed;
+using keytext::up;
 
-// What one call appended, as comparable text: "down 37", "up 37", "char 13".
+// What the calls appended since the last take, as text.
 class Recorder {
  public:
   std::vector<std::string> take() {
-    std::vector<std::string> text;
-    for (const Message& m : out) {
-      const char* kind = m.id == MessageId::KeyDown ? "down "
-                         : m.id == MessageId::KeyUp ? "up "
-                         : m.id == MessageId::Char  ? "char "
-                                                    : "other ";
-      text.push_back(kind + std::to_string(m.wParam));
-    }
+    std::vector<std::string> text = keytext::describe(out);
     out.clear();
     return text;
   }

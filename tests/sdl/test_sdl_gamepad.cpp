@@ -18,29 +18,17 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
+#include "tests/platform/key_message_text.h"
 
 namespace {
 
 using platform::Message;
-using platform::MessageId;
 namespace vk = platform::vk;
 
-// What the pump handed out, as comparable text: "down 37", "up 37", "char 13".
-std::vector<std::string> describe(const std::vector<Message>& messages) {
-  std::vector<std::string> out;
-  for (const Message& m : messages) {
-    const char* kind = m.id == MessageId::KeyDown ? "down "
-                       : m.id == MessageId::KeyUp ? "up "
-                       : m.id == MessageId::Char  ? "char "
-                                                  : "other ";
-    out.push_back(kind + std::to_string(m.wParam));
-  }
-  return out;
-}
-
-std::string down(int vk) { return "down " + std::to_string(vk); }
-std::string up(int vk) { return "up " + std::to_string(vk); }
-std::string typed(int ch) { return "char " + std::to_string(ch); }
+using keytext::describe;
+using keytext::down;
+using keytext::typed;
+using keytext::up;
 
 // For inputs made at once, whose events SDL orders as it likes.
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -212,7 +200,7 @@ TEST_F(SdlGamepad, APressReachesThePumpWhileItSleeps) {
   EXPECT_TRUE(platform::getMessage(m));
   handedOut = true;
   presser.join();
-  EXPECT_EQ(describe({m}), std::vector<std::string>{down(vk::Return)});
+  EXPECT_EQ(describe(std::vector<Message>{m}), std::vector<std::string>{down(vk::Return)});
   EXPECT_FALSE(quitPosted) << "the press did not wake the pump";
   pad.button(SDL_CONTROLLER_BUTTON_A, false);
   pump();
@@ -238,7 +226,7 @@ TEST_F(SdlGamepad, APadPluggedInWhileThePumpSleepsIsHeard) {
   EXPECT_TRUE(platform::getMessage(m));
   handedOut = true;
   player.join();
-  EXPECT_EQ(describe({m}), std::vector<std::string>{down(vk::P)});
+  EXPECT_EQ(describe(std::vector<Message>{m}), std::vector<std::string>{down(vk::P)});
   EXPECT_FALSE(quitPosted) << "the new pad was not heard";
   pump();
 }
