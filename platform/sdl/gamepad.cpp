@@ -45,6 +45,12 @@ void openGamepads() {
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool gamepadsOpen() { return !pads.empty(); }
+
+void updateGamepads() {
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_GameControllerUpdate();
+}
+
 bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: {

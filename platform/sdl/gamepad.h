@@ -16,6 +16,14 @@ namespace platform {
 // pads. Called by createWindow.
 void openGamepads();
 
+// Whether any pad is open; the pump's wait then reads them every few milliseconds.
+bool gamepadsOpen();
+
+// Reads the pads and looks for pads plugged in or pulled out, queueing SDL events for what
+// changed (SDL does not do it by itself: the platform turns its automatic reading off).
+// Called by the pump whenever it looks for events.
+void updateGamepads();
+
 // Handles one SDL event if it is a pad's (plugging, buttons, sticks), appending the key
 // messages it gives to out; returns false for other events. Called by the pump.
 bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out);

@@ -52,6 +52,10 @@ bool framePending = false;
 // surface it drew into, which holds the rest (a new surface is drawn whole).
 FrameChanges undrawn;
 SDL_Surface* drawnSurface = nullptr;
+// How often the pump reads the open pads while it waits: the pad's latency stays below
+// the game thread's 10 ms frame.
+constexpr int padPollMs = 5;
+
 // Messages translated from SDL events and not yet handed out by getMessage.
 std::deque<Message> pending;
 // Messages the window posted to itself; handed out before any input, so the repost of a
@@ -457,6 +461,8 @@ bool initVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The pump reads the pads itself (see getMessage).
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   // A puzzle left open in its menu must not keep the screen awake and unlocked, which SDL
   // otherwise does for as long as it runs; the keys of a game in play wake it as any
   // typing does.
@@ -533,6 +539,7 @@ Rect windowRect() {
 }
 
 bool pollMessage(Message& message) {
+  updateGamepads();
   for (;;) {
     if (takeQueued(message)) return true;
     handleStranded();
@@ -551,13 +558,18 @@ bool getMessage(Message& message) {
       return false;
     }
     // SDL sleeps on the display connection; the other threads' requests wake it as pushed
-    // events (a refused one with the wake-up event of pushUserEvent).
+    // events (a refused one with the wake-up event of pushUserEvent). While a pad is open
+    // it must be read now and then, since its input reaches nothing SDL sleeps on. Left to
+    // SDL, its wait would read the pads every millisecond: 2.9 % of a core with one pad
+    // open and nothing happening, against 0.8 % when the pump reads them every padPollMs.
+    const int timeout = gamepadsOpen() ? padPollMs : -1;
     SDL_Event e;
-    if (SDL_WaitEvent(&e) == 0) {
+    if (SDL_WaitEventTimeout(&e, timeout) != 0) {
+      translate(e);
+    } else if (timeout < 0) {
       message = Message{MessageId::Quit, 0, 0};
       return false;
     }
-    translate(e);
   }
 }
 
