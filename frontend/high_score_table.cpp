@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "screen/mouse.h"
+#include "screen/window_buttons.h"
 
 const char* const levelText[11] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
@@ -141,14 +142,12 @@ ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
 }
 
 void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge) {
-  static const Image buttonsIcon = makeWindowButtonsIcon();
-
   const auto text = [&](const char* s, int x, int y) {
     fontLarge.drawText(s, x, y, pixels, width, height, 3, blendScreen);
   };
 
   ripple.paint(pixels, background.get());
-  blendImage(buttonsIcon, 296, 228, pixels, width, height, 3, blendScreen);
+  drawWindowButtons(pixels, width, height);
   text("Level    - High Scores", 40, 180);
   text("______________________", 40, 180);
   text(levelText[shownLevel], 106, 180);
