@@ -2,13 +2,13 @@
 // asks to quit at once, goes on without reading pixels that are not there, and the
 // program ends after its first frame with status 0.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "app/program.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -18,9 +18,8 @@ TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
   ASSERT_EQ(platform::findResource(2502, platform::ResourceType::Picture).data, nullptr);
   ASSERT_NE(platform::findResource(2501, platform::ResourceType::Picture).data, nullptr);
   const auto previous = std::filesystem::current_path();
-  char pattern[] = "/tmp/quobex2-missing.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::current_path(pattern);
+  const std::filesystem::path directory = makeTempDirectory("quobex2-missing.");
+  std::filesystem::current_path(directory);
   headless::reset();
 
   EXPECT_EQ(runProgram(), 0);
@@ -30,7 +29,7 @@ TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
   EXPECT_EQ(headless::presentCount(), 11 + 1);
 
   std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
