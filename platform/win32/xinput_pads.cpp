@@ -52,24 +52,14 @@ void padStateChanged(PadKeys& keys, int32_t pad, const XINPUT_GAMEPAD& before,
 
 void XInputPads::open() {
   close();
-  for (const wchar_t* name : {L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
-    library_ = LoadLibraryW(name);
-    if (library_ != nullptr) break;
-  }
-  if (library_ == nullptr) return;
-  getState_ = reinterpret_cast<GetState>(
-      reinterpret_cast<void*>(GetProcAddress(library_, "XInputGetState")));
-  if (getState_ == nullptr) {
-    close();
-    return;
-  }
+  open_ = true;
   // The first poll looks at every slot.
   lastSearch_ = timeGetTime() - searchMs;
 }
 
 void XInputPads::look(int slot, std::deque<Message>& out) {
   XINPUT_STATE state{};
-  if (getState_(static_cast<DWORD>(slot), &state) != ERROR_SUCCESS) {
+  if (XInputGetState(static_cast<DWORD>(slot), &state) != ERROR_SUCCESS) {
     if (connected_[slot]) keys_.gone(slot, out);
     connected_[slot] = false;
     return;
@@ -84,7 +74,7 @@ void XInputPads::look(int slot, std::deque<Message>& out) {
 }
 
 void XInputPads::poll(std::deque<Message>& out) {
-  if (getState_ == nullptr) return;
+  if (!open_) return;
   const DWORD now = timeGetTime();
   lastPoll_ = now;
   const bool search = now - lastSearch_ >= searchMs;
@@ -95,7 +85,7 @@ void XInputPads::poll(std::deque<Message>& out) {
 }
 
 DWORD XInputPads::waitMs() const {
-  if (getState_ == nullptr) return INFINITE;
+  if (!open_) return INFINITE;
   const DWORD now = timeGetTime();
   if (std::any_of(std::begin(connected_), std::end(connected_), [](bool c) { return c; })) {
     const DWORD since = now - lastPoll_;
@@ -106,9 +96,7 @@ DWORD XInputPads::waitMs() const {
 }
 
 void XInputPads::close() {
-  if (library_ != nullptr) FreeLibrary(library_);
-  library_ = nullptr;
-  getState_ = nullptr;
+  open_ = false;
   std::fill(std::begin(connected_), std::end(connected_), false);
   keys_.reset();
 }

@@ -20,11 +20,11 @@ namespace platform {
 void padStateChanged(PadKeys& keys, int32_t pad, const XINPUT_GAMEPAD& before,
                      const XINPUT_GAMEPAD& now, std::deque<Message>& out);
 
-// XInput's four pad slots. XInput is loaded when found (xinput1_4, else xinput9_1_0);
-// without it the game simply has no pads. Owned by the Win32 platform, window thread only.
+// XInput's four pad slots (xinput9_1_0, which every Windows since Vista has). Owned by the
+// Win32 platform, window thread only.
 class XInputPads {
  public:
-  // Loads XInput; the first poll then looks at every slot.
+  // Starts reading pads: the first poll looks at every slot.
   void open();
   // Reads the pads that are plugged in, and every few seconds looks for new ones, appending
   // the key messages they give to out. Called by the window thread's wait whenever
@@ -34,16 +34,14 @@ class XInputPads {
   // pad is plugged in, so that its latency stays below a frame, otherwise until the next
   // look for new pads.
   DWORD waitMs() const;
-  // Unloads XInput and forgets every pad and held key.
+  // Stops reading pads and forgets every pad and held key.
   void close();
 
  private:
-  using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
   static constexpr int slots = XUSER_MAX_COUNT;
   void look(int slot, std::deque<Message>& out);
 
-  HMODULE library_ = nullptr;
-  GetState getState_ = nullptr;
+  bool open_ = false;
   bool connected_[slots] = {};
   XINPUT_STATE last_[slots] = {};
   DWORD lastSearch_ = 0;
