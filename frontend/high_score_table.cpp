@@ -73,16 +73,11 @@ ScreenId HighScoreTable::submit(int level, uint32_t score) {
   char digits[16];
   maxNameLength = 18 - std::snprintf(digits, sizeof digits, "%u", score);
 
-  if (entry(shownLevel, places - 1).score >= score) return ScreenId::Menu;
+  const int place = makeRoomForScore(&entry(shownLevel, 0), score);
+  if (place < 0) return ScreenId::Menu;
 
   editing = true;
-  // Move the weaker places down one by one; equal scores stay above the new one.
-  int p = places - 1;
-  do {
-    if (p <= places - 2) entry(shownLevel, p + 1) = entry(shownLevel, p);
-    --p;
-  } while (p >= 0 && entry(shownLevel, p).score < score);
-  editPlace = p + 1;
+  editPlace = place;
   HighScoreEntry& placed = entry(shownLevel, editPlace);
   placed.name[0] = 0;
   placed.score = score;
@@ -167,7 +162,7 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
   }
 }
 
-void HighScoreTable::save(const char* path) { writeScoreFile(entries, path); }
+void HighScoreTable::save(const char* path) { saveScoreEntry(entries, shownLevel, editPlace, path); }
 
 HighScoreTable::Look HighScoreTable::look() const {
   Look look{};
