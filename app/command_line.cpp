@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -145,14 +146,29 @@ std::string usageLine(const CommandLine& line, std::span<const CommandLineOption
   return text;
 }
 
+namespace {
+
+// Puts an answer on stdout and closes it, so that a closed or full output (a pipe whose
+// reader left, a full disk) is noticed: then a line on stderr and status 1, for a script
+// must not take a lost answer for one given.
+int printAnswer(const std::string& text) {
+  int error = 0;
+  if (std::fputs(text.c_str(), stdout) < 0) error = errno;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (std::fclose(stdout) != 0 && error == 0) error = errno;
+  if (error == 0) return 0;
+  std::fprintf(stderr, "quobex2: cannot write the answer: %s\n", std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
 int answerWithoutPlaying(const CommandLine& line) {
   switch (line.action) {
     case CommandLine::Action::Help:
-      std::fputs(helpText().c_str(), stdout);
-      return 0;
+      return printAnswer(helpText());
     case CommandLine::Action::Version:
-      std::printf("%s\n", versionText().c_str());
-      return 0;
+      return printAnswer(versionText() + "\n");
     case CommandLine::Action::BadUsage:
     case CommandLine::Action::Play:
       break;

@@ -47,5 +47,6 @@ std::string usageLine(const CommandLine& line,
                       std::span<const CommandLineOption> options = programOptions());
 
 // Answers Help, Version or BadUsage on stdout or stderr without touching anything else;
-// returns the exit status (0, or 2 for BadUsage). Called by main for anything but Play.
+// returns the exit status (0, 1 when the answer could not be written out, 2 for BadUsage).
+// Called by main for anything but Play; it closes stdout after an answer.
 int answerWithoutPlaying(const CommandLine& line);

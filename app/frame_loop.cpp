@@ -13,8 +13,8 @@ void greyFrame(uint8_t* frame) {
 
 int backgroundSteps(int32_t& carry, int32_t elapsedMs) {
   const int32_t total = carry + elapsedMs;
-  carry = total % 25;
-  return total / 25;
+  carry = total % backgroundStepMs;
+  return total / backgroundStepMs;
 }
 
 FrameLoop::FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox)
@@ -139,9 +139,9 @@ bool FrameLoop::runFrame() {
   if (!minimised) {
     if (frameChanged) platform::presentChanged(frame);
     frameChanged = false;
-    platform::sleepMs(windowIsActive ? 10 : 20);
+    platform::sleepMs(windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs);
   } else {
-    platform::sleepMs(50);
+    platform::sleepMs(minimisedSleepMs);
   }
   return quitWasRequested();
 }

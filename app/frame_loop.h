@@ -11,7 +11,14 @@
 // Turns the frame grey in place: g = (78 R + 150 G + 28 B) >> 8 on every pixel.
 void greyFrame(uint8_t* frame);
 
-// Adds elapsed to the carry and returns the number of whole 25 ms background steps,
+// The frame loop's pace: the water moves one step per backgroundStepMs of elapsed time,
+// and after each frame the loop sleeps for as long as the window's state says.
+constexpr int32_t backgroundStepMs = 25;
+constexpr uint32_t activeFrameSleepMs = 10;    // the window has the focus
+constexpr uint32_t inactiveFrameSleepMs = 20;  // another window has it (the grey picture)
+constexpr uint32_t minimisedSleepMs = 50;      // nothing is shown
+
+// Adds elapsed to the carry and returns the number of whole backgroundStepMs steps,
 // leaving the remainder in carry.
 int backgroundSteps(int32_t& carry, int32_t elapsedMs);
 

@@ -1,5 +1,7 @@
 #include "app/window_proc.h"
 
+#include "screen/window_buttons.h"
+
 InputMailbox* inputMailbox = nullptr;
 std::mutex quitLock;
 bool quitRequested = false;
@@ -10,13 +12,10 @@ namespace {
 using platform::Message;
 using platform::MessageId;
 
-constexpr int bandTop = 2;
-constexpr int minimiseLeft = 296;
-constexpr int closeLeft = 308;
-
-// A coordinate lies in a 10-pixel range when its distance from the start, taken as an
-// unsigned 16-bit number, is at most 9; negative distances wrap and fall outside.
-bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) <= 9; }
+// A coordinate lies in a button's range when its distance from the start, taken as an
+// unsigned 16-bit number, is below the button's size; negative distances wrap and fall
+// outside.
+bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) < windowButtonSize; }
 
 
 void onPress(const Message& message) {
@@ -25,14 +24,14 @@ void onPress(const Message& message) {
   inputMailbox->onButtonDown(message.lParam);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
-  if (!inRange(y, bandTop)) {
+  if (!inRange(y, windowButtonsTop)) {
     b.armMinimise = false;
     b.armClose = false;
-  } else if (inRange(x, minimiseLeft)) {
+  } else if (inRange(x, minimiseButtonX)) {
     b.armMinimise = true;
     b.armClose = false;
     return;
-  } else if (inRange(x, closeLeft)) {
+  } else if (inRange(x, closeButtonX)) {
     b.armMinimise = false;
     b.armClose = true;
     return;
@@ -51,15 +50,15 @@ void onRelease(const Message& message) {
   inputMailbox->onButtonUp(message.lParam);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
-  if (!inRange(y, bandTop)) {
+  if (!inRange(y, windowButtonsTop)) {
     b.armMinimise = false;
     b.armClose = false;
   }
-  if (inRange(x, minimiseLeft)) {
+  if (inRange(x, minimiseButtonX)) {
     if (b.armMinimise) platform::minimiseWindow();
     b.armMinimise = false;
     b.armClose = false;
-  } else if (inRange(x, closeLeft)) {
+  } else if (inRange(x, closeButtonX)) {
     if (b.armClose) platform::postQuitMessage(0);
     b.armMinimise = false;
     b.armClose = false;

@@ -30,8 +30,7 @@ Image picture(int id) {
 // Everything start-up makes for the game screen.
 struct Scene {
   Scene()
-      : ready((platform::seedRandom(1), buildShadeTable(shade35, shadeFactor35()),
-               buildShadeTable(shade65, shadeFactor65()), true)),
+      : ready((platform::seedRandom(1), true)),
         ripples(100, 30, 10, platform::frameWidth, platform::frameHeight),
         fontLarge(picture(resource::fontSheet)),
         fontMedium(fontLarge),
@@ -115,7 +114,6 @@ BENCHMARK(BM_RenderPlay);
 // enters; a finished game is replaced outside the timing, and the headless platform's
 // record of sounds is emptied with it so that it does not grow through the run.
 void BM_UpdateFastDrop(benchmark::State& state) {
-  buildShadeTable(shade65, shadeFactor65());
   platform::seedRandom(7);
   GameState game;
   game.newGame(5, 0);

@@ -1,9 +1,8 @@
-// The cost of showing a frame in the real window (needs a display, e.g. Xvfb): the game
-// thread's side of present (on X11 the whole drawing: compare with what the window shows,
-// magnify what changed into the shared image, send it; elsewhere the copy to the hand-over
-// buffer), and where frames are handed over (SDL_VIDEODRIVER=dummy) the window thread's
-// draw at scales 1..3 (the flip, conversion and magnification of a new frame into SDL's
-// window surface); and, in memory, the magnifying blit and the two compares.
+// The cost of showing a frame in the real window (needs a display, e.g. Xvfb, or
+// SDL_VIDEODRIVER=dummy): the game thread's side of present (the compare and copy into the
+// hand-over buffer), and the window thread's draw at scales 1..3 (the magnification of a
+// new frame into SDL's window surface and sending it to the screen); and, in memory, the
+// magnifying blit and the compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/scale.h"
+#include "platform/messages.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
 
@@ -35,6 +35,13 @@ bool openWindow(int scale = 1) {
   return true;
 }
 
+// The window thread's part: draws the frame handed over, with whatever else is queued.
+void drawPresentedFrame() {
+  platform::Message m;
+  while (platform::pollMessage(m)) {
+  }
+}
+
 void BM_PresentGameThreadSide(benchmark::State& state) {
   if (!openWindow()) return state.SkipWithError("no display");
   std::vector<uint8_t> frame(platform::frameBytes, 90);
@@ -42,7 +49,7 @@ void BM_PresentGameThreadSide(benchmark::State& state) {
     platform::present(frame.data());
     // Keep the hand-over from piling up events: draw now and then, as the window would.
     state.PauseTiming();
-    platform::drawPresentedFrame();
+    drawPresentedFrame();
     state.ResumeTiming();
   }
 }
@@ -58,7 +65,7 @@ void BM_PresentChangedGameThreadSide(benchmark::State& state) {
   for (auto _ : state) {
     platform::presentChanged(frames[changing ? ++n % 2 : 0].data());
     state.PauseTiming();
-    platform::drawPresentedFrame();
+    drawPresentedFrame();
     state.ResumeTiming();
   }
 }
@@ -67,7 +74,6 @@ BENCHMARK(BM_PresentChangedGameThreadSide)->Arg(0)->Arg(1)->Unit(benchmark::kMic
 // Per frame, at the scale given as the argument.
 void BM_PresentWindowThreadDraw(benchmark::State& state) {
   if (!openWindow(static_cast<int>(state.range(0)))) return state.SkipWithError("no display");
-  if (platform::drawsFramesDirectly()) return state.SkipWithError("present draws the frames here");
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
   for (auto _ : state) {
@@ -75,7 +81,7 @@ void BM_PresentWindowThreadDraw(benchmark::State& state) {
     state.PauseTiming();
     platform::present(frame.data());
     state.ResumeTiming();
-    platform::drawPresentedFrame();
+    drawPresentedFrame();
   }
 }
 BENCHMARK(BM_PresentWindowThreadDraw)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
@@ -94,8 +100,7 @@ void BM_MagnifyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MagnifyFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-// The compare of an unchanged frame, against the last frame kept as it came (the hand-over)
-// or as the window shows it (argument: the scale).
+// The compare of an unchanged frame against the last frame handed over.
 void BM_CopyChangedBlocks(benchmark::State& state) {
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
@@ -106,20 +111,5 @@ void BM_CopyChangedBlocks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyChangedBlocks)->Unit(benchmark::kMicrosecond);
-
-void BM_FindChangedBlocks(benchmark::State& state) {
-  const int scale = static_cast<int>(state.range(0));
-  std::vector<uint8_t> frame(platform::frameBytes);
-  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
-  const size_t pitch = static_cast<size_t>(platform::frameWidth * scale) * 4;
-  std::vector<uint32_t> window(pitch / 4 * platform::frameHeight * scale);
-  platform::magnifyFrame(frame.data(), scale, window.data(), platform::frameWidth * scale,
-                         platform::frameHeight * scale, pitch);
-  for (auto _ : state) {
-    platform::FrameChanges changes{};
-    benchmark::DoNotOptimize(platform::findChangedBlocks(frame.data(), window.data(), scale, pitch, changes));
-  }
-}
-BENCHMARK(BM_FindChangedBlocks)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "screen/mouse.h"
+#include "screen/window_buttons.h"
 
 const char* const levelText[11] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
@@ -72,16 +73,11 @@ ScreenId HighScoreTable::submit(int level, uint32_t score) {
   char digits[16];
   maxNameLength = 18 - std::snprintf(digits, sizeof digits, "%u", score);
 
-  if (entry(shownLevel, places - 1).score >= score) return ScreenId::Menu;
+  const int place = makeRoomForScore(&entry(shownLevel, 0), score);
+  if (place < 0) return ScreenId::Menu;
 
   editing = true;
-  // Move the weaker places down one by one; equal scores stay above the new one.
-  int p = places - 1;
-  do {
-    if (p <= places - 2) entry(shownLevel, p + 1) = entry(shownLevel, p);
-    --p;
-  } while (p >= 0 && entry(shownLevel, p).score < score);
-  editPlace = p + 1;
+  editPlace = place;
   HighScoreEntry& placed = entry(shownLevel, editPlace);
   placed.name[0] = 0;
   placed.score = score;
@@ -141,14 +137,12 @@ ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
 }
 
 void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge) {
-  static const Image buttonsIcon = makeWindowButtonsIcon();
-
   const auto text = [&](const char* s, int x, int y) {
     fontLarge.drawText(s, x, y, pixels, width, height, 3, blendScreen);
   };
 
   ripple.paint(pixels, background.get());
-  blendImage(buttonsIcon, 296, 228, pixels, width, height, 3, blendScreen);
+  drawWindowButtons(pixels, width, height);
   text("Level    - High Scores", 40, 180);
   text("______________________", 40, 180);
   text(levelText[shownLevel], 106, 180);
@@ -168,7 +162,7 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
   }
 }
 
-void HighScoreTable::save(const char* path) { writeScoreFile(entries, path); }
+void HighScoreTable::save(const char* path) { saveScoreEntry(entries, shownLevel, editPlace, path); }
 
 HighScoreTable::Look HighScoreTable::look() const {
   Look look{};

@@ -50,7 +50,9 @@ class HighScoreTable {
   ScreenId update(InputMailbox& mailbox, int elapsedMs);
   // Paints the whole frame (320x240, B,G,R, bottom-up); fontLarge has 11x22 cells.
   void render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge);
-  // Writes the 50 entries to path (update saves to "hiscores" when a name is entered).
+  // Writes the 50 entries to path (update saves to "hiscores" when a name is entered), the
+  // entry at editPlace of shownLevel merged into the table on disk: entries become the
+  // merged table, so a record another running game saved meanwhile is shown and kept.
   void save(const char* path);
 
   // Everything render draws from besides the water and the background (the blinking

@@ -6,6 +6,7 @@
 #include "imaging/compositing.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "screen/window_buttons.h"
 
 namespace {
 
@@ -165,7 +166,6 @@ ScreenId MainMenu::applyClick(int32_t target) {
 
 void MainMenu::render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge,
                       const Font& fontSmall) {
-  static const Image buttonsIcon = makeWindowButtonsIcon();
   static const Image rightArrow = makeRightArrowIcon();
   static const Image leftArrow = makeLeftArrowIcon();
 
@@ -186,7 +186,7 @@ void MainMenu::render(uint8_t* pixels, RippleBackground& ripple, const Font& fon
   const MenuElement& link = menuLayout[ElementWebLink];
 
   ripple.paint(pixels, background.get());
-  blendImage(buttonsIcon, 296, 228, pixels, width, height, 3, blendScreen);
+  drawWindowButtons(pixels, width, height);
   text(fontLarge, "Quobex 2", 70, 180, true);
   text(fontLarge, "________", 70, 180, true);
   text(fontSmall, creditLine, 170, 180, true);

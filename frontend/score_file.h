@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files.h"
+
 // One place of the table; HighScoreTable owns 50 of them (entry = 5 * (level - 1) + place).
 // The name ends at its first zero byte; a name of 25 non-zero bytes has no terminator.
 // The bytes after the terminator are random filler, saved as they are.
@@ -32,27 +34,38 @@ extern const uint8_t scoreFileMask[scoreKeyBytes];
 // The writer and the reader call it; tests use it to build files by hand.
 void scoreCheckValue(const uint8_t* image, uint8_t check[4]);
 
-// The step that puts the finished bytes into the open file (the temporary, or the table
-// itself when it is written in place). writeScoreFile uses writeAllBytes; tests pass a
-// failing one to play a full disk or an I/O error.
-using ScoreFileWriteStep = bool (*)(int fd, const uint8_t* bytes, size_t length);
-// write(2) until every byte is out, retrying on EINTR; false on any error.
-bool writeAllBytes(int fd, const uint8_t* bytes, size_t length);
+// The bytes of a table as the file holds them: draws 11 key and then 35 filler bytes from
+// the shared generator. The savers below call it once their file is open.
+void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t image[scoreFileSize]);
+// The table in a file's bytes; false when the check refuses them, entries then untouched.
+bool decodeScoreFile(const uint8_t image[scoreFileSize], HighScoreEntry entries[scoreEntryCount]);
 
-// Saves the 50 entries to path (HighScoreTable::save calls it with "hiscores"). Links are
-// followed once to the final name; a link whose target is missing saves to that target
-// (skipped when its directory is missing) and stays a link. Only a regular file is ever
-// replaced: anything else there, or a file the user cannot write, is left alone and the
-// save skipped. The bytes go to a temporary file beside the final name, flushed to disk
-// and renamed over it, so a failure or a kill at any point leaves the previous file as
-// it was; a replaced file keeps its mode, owner and group. When the directory refuses the
-// temporary or the rename but the file is writable, the file is written in place (a kill
-// during that write can damage it). Each save first removes the temporaries that killed
-// saves left beside the name. Draws 11 key and 35 filler bytes with randomBelow, unless
-// the save is skipped before a file is open. True when the final name now holds the new
-// table; the game ignores the result.
+// Where a new score goes among a level's five places (levelEntries points at place 0):
+// the weaker places move down one (the fifth drops out; equal scores stay above the new
+// one) and the new place's index is returned, its entry still holding what it held.
+// -1, nothing moved, when the score does not beat the fifth place. HighScoreTable::submit
+// uses it for a finished game, saveScoreEntry for a record merged into the file's table.
+int makeRoomForScore(HighScoreEntry levelEntries[5], uint32_t score);
+
+// Saves the 50 entries to path as they are, replacing whatever table is there (tests and
+// tools; the game saves with saveScoreEntry). Through platform::FileReplacement: links
+// only where the system follows them, only a regular file replaced, the old file whole
+// after any failure or kill, its owner, group, mode and attributes kept, the save skipped
+// when the file is read-only or nothing usable is there. Draws 11 key and 35 filler bytes
+// with randomBelow, unless the save is skipped before a file is open. True when the final
+// name now holds the new table.
 bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
-                    ScoreFileWriteStep writeStep = writeAllBytes);
+                    platform::WriteStep writeStep = platform::writeAll);
+
+// The game's save after a name entry (HighScoreTable::save): entries hold the new record
+// at place of level. Under the save's lock the table on disk now is read again; when it is
+// one, the record is put into that table's level by the usual rules (makeRoomForScore) and
+// entries become that merged table, so a record another game saved meanwhile stays. A
+// file that is no table is replaced by entries as they are. The draws, the skips and the
+// result are writeScoreFile's; a file unchanged since the game read it gets the bytes a
+// plain write of entries would.
+bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
+                    const char* path, platform::WriteStep writeStep = platform::writeAll);
 
 // Reads path into the 50 entries (HighScoreTable::load and showLevel call it). True when
 // path is (or links to) a regular file of exactly 1500 bytes that passes the check;

@@ -9,6 +9,7 @@
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
+#include "screen/window_buttons.h"
 
 namespace {
 
@@ -29,19 +30,9 @@ constexpr int wellLeft = 100;
 constexpr int wellRight = 219;  // last column of the well; the right panel starts after it
 constexpr int panelWidth = 100;
 
-// Window buttons, placed over the window procedure's hot zones.
-constexpr int buttonsX = 296;
-constexpr int buttonsY = 228;
-
 // Where the next piece's 48x48 preview square has its lower-left corner.
 constexpr int previewX = 15;
 constexpr int previewY = 92;
-
-// The minimise and close boxes, made once for the whole run.
-const Image& windowButtonsIcon() {
-  static const Image icon = makeWindowButtonsIcon();
-  return icon;
-}
 
 // Writes value in decimal, cut to keepChars characters and the ellipsis (0x85 in the
 // font's code page) when longer than maxChars.
@@ -97,7 +88,7 @@ void GameState::render(uint8_t* pixels, RippleBackground& background, const Font
 void GameState::renderPauseMenu(uint8_t* pixels, RippleBackground& background,
                                 const Font& fontLarge) {
   background.paint(pixels, dimBackdrop.get());
-  blendImage(windowButtonsIcon(), buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
+  drawWindowButtons(pixels, width, height);
   fontLarge.drawText("Pause", 100, 160, pixels, width, height, 3, blendScreen);
   fontLarge.drawText("_____", 100, 160, pixels, width, height, 3, blendScreen);
   for (int32_t item = 0; item < 3; ++item) {
@@ -115,7 +106,7 @@ void GameState::drawPanels(uint8_t* pixels, RippleBackground& background, const 
   background.paint(pixels, backdrop.get());
   darkenRect(panelWidth, height, 0, 0, pixels, width, height);
   darkenRect(width - (wellRight + 1), height, wellRight + 1, 0, pixels, width, height);
-  blendImage(windowButtonsIcon(), buttonsX, buttonsY, pixels, width, height, 3, blendScreen);
+  drawWindowButtons(pixels, width, height);
 
   fontMedium.drawText("SCORE", 235, 140, pixels, width, height, 3, blendAddHalf);
   fontMedium.drawText("RECORD", 235, 70, pixels, width, height, 3, blendAddHalf);

@@ -73,9 +73,8 @@ class GameState {
   static constexpr int gameOverSound = resource::gameOver;
   static constexpr int rowsClearedSound = resource::rowsCleared;
 
-  // Allocates the backdrop, builds the shade tables it draws with (shade35, shade65 of
-  // imaging/compositing.h, which only the game screen uses), then the colour ring from
-  // shade65 and the shapes.
+  // Allocates the backdrop, builds the shade tables it draws with, then the colour ring
+  // from shade65 and the shapes.
   GameState();
   GameState(const GameState&) = delete;
   GameState& operator=(const GameState&) = delete;
@@ -145,6 +144,8 @@ class GameState {
   int32_t pauseSelection = 0;              // 0 "Continue", 1 "Main Menu", 2 "Quit"
   int32_t board[boardCells];               // -1 empty, else the hue of the block; y*10 + x
   int32_t drawBoard[boardCells];           // render's scratch: board with the falling piece
+  ShadeTable shade35{};                    // 0.35 of a sample: the backdrop under a block
+  ShadeTable shade65{};                    // 0.65 of a sample: the colour ring's shades
   std::unique_ptr<uint32_t[]> colourRing;  // 3 shades per hue: dark, face, light, scaled 0.65
   PieceMask pieceShapes[28];               // kind k, rotation r at 4k + r
   int32_t level = 5;                       // 1..10, sets the gravity for the whole game

@@ -10,8 +10,6 @@
 #include <immintrin.h>
 #endif
 
-ShadeTable shade35{};
-ShadeTable shade65{};
 
 namespace {
 

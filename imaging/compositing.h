@@ -58,11 +58,8 @@ struct ShadeTable {
 // entry i = factor * i truncated, the product formed exactly.
 void buildShadeTable(ShadeTable& table, float factor);
 
-// The two tables of the game screen, filled by its constructor (GameState): 0.35 for the
-// backdrop under a block, 0.65 for block colours.
-extern ShadeTable shade35;
-extern ShadeTable shade65;
-// The exact single-precision factors of those tables.
+// The exact single-precision factors of the game screen's two tables (GameState::shade35
+// and shade65): 0.35 for the backdrop under a block, 0.65 for block colours.
 float shadeFactor35();
 float shadeFactor65();
 

@@ -1,11 +1,21 @@
 // Services of the operating system that the game thread and the screens use.
-// Two implementations exist: platform/sdl (the real window, clock and sound) and
-// platform/headless (a test double with a clock the tests advance). Nothing outside
-// platform/ includes SDL; the game reaches the window, clock, sound and resources only
-// through this header, window.h, random.h and resources.h. The one exception is on
-// purpose: the high-score file (frontend/score_file) uses POSIX files directly, since
-// its atomic replace (write a temporary, fsync, rename) is plain POSIX on every target
-// and needs nothing from SDL.
+//
+// The platform's interface is the headers directly in platform/, and nothing outside
+// platform/ sees more (cmake/layers.txt):
+//   platform.h   this header: clock, frames, window state, cursor, browser, sound
+//   window.h     the window thread's window, message pump and move loop
+//   messages.h   what the pump hands out: input messages and virtual-key codes
+//   resources.h  the files built into the executable (the generated table defines it)
+//   random.h, scale.h, pad_keys.h   pure code every build shares (platform_core)
+// An implementation is a folder of its own beside the others, defining every function of
+// platform.h and window.h: platform/sdl (the game on SDL2), platform/headless (a test
+// double with a clock the tests advance, controlled through platform/headless.h). It
+// keeps its headers private, feeds pads through PadKeys and packs positions with
+// packPosition. Nothing outside platform/ includes SDL or a window system; the game
+// reaches the window, clock, sound and resources only through these headers. The one
+// exception is on purpose: the high-score file (frontend/score_file) uses POSIX files
+// directly, since its atomic replace (write a temporary, fsync, rename) is plain POSIX on
+// every target and needs nothing from SDL.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +41,8 @@ constexpr int frameHeight = 240;
 constexpr int frameBytes = frameWidth * frameHeight * 3;
 
 // Copies a frame of frameBytes bytes (as above) to the window.
-// Called by the game thread; returns once the frame is handed over (on X11, sent to the
-// server), not when it is shown.
+// Called by the game thread; returns once the frame is handed over to the window thread,
+// not when it is shown.
 void present(const uint8_t* frame);
 // As present, but only when the frame differs from the last one handed over; returns
 // whether it was. The frame loop shows its frames with it, so that a picture that came out

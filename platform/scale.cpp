@@ -136,42 +136,6 @@ bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& chang
   return any;
 }
 
-bool findChangedBlocks(const uint8_t* frame, const uint32_t* shown, int scale, size_t pitch,
-                       FrameChanges& changes) {
-  // Each frame row is converted as magnifyFrame converts it, and compared in that form.
-  // The image is seldom in the cache when a frame comes, and reading it is most of the
-  // time taken: its rows go top first, upwards in memory as prefetching follows best, and
-  // the rows a few ahead are asked for early (together 80 us down to 30 in the game).
-  constexpr int prefetchRows = 4;
-  uint32_t line[frameWidth];
-  bool any = false;
-  for (int frameRow = frameHeight - 1; frameRow >= 0; --frameRow) {
-    convertPixels(frame + static_cast<size_t>(frameRow) * frameWidth * 3, line, frameWidth);
-    const auto* shownRow = reinterpret_cast<const uint32_t*>(
-        reinterpret_cast<const uint8_t*>(shown) +
-        static_cast<size_t>(frameHeight - 1 - frameRow) * scale * pitch);
-    uint32_t changed = 0;
-    if (frameRow >= prefetchRows) {
-      const auto* ahead = reinterpret_cast<const uint8_t*>(shownRow) + prefetchRows * scale * pitch;
-      for (int at = 0; at < frameWidth * scale * 4; at += 64 * scale) __builtin_prefetch(ahead + at);
-    }
-    for (int b = 0; b < rowBlocks; ++b) {
-      const uint32_t* want = line + b * blockPixels;
-      const uint32_t* have = shownRow + b * blockPixels * scale;
-      bool differs = false;
-      if (scale == 1) {
-        differs = std::memcmp(want, have, blockPixels * 4) != 0;
-      } else {
-        for (int i = 0; i < blockPixels && !differs; ++i) differs = want[i] != have[i * scale];
-      }
-      if (differs) changed |= 1u << b;
-    }
-    changes.rows[frameRow] |= changed;
-    any = any || changed != 0;
-  }
-  return any;
-}
-
 void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
                           uint32_t* destination, int width, int height, size_t pitch) {
   const int columns = std::min(width, frameWidth * scale);

@@ -48,18 +48,8 @@ void markAll(FrameChanges& changes);
 // them to changes and says whether there were any. Called by present on the game thread.
 bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& changes);
 
-// As copyChangedBlocks, but against what a window image shows: shown holds a frame as
-// magnifyFrame wrote it, whole (320N x 240N pixels, rows pitch bytes apart, the opaque
-// alpha included), and each frame pixel is compared with the first pixel of its N x N
-// square. Adds the blocks that differ to changes and says whether there were any. Called
-// by present when it draws straight into the image the X server reads, which then is the
-// only copy of the frame shown.
-bool findChangedBlocks(const uint8_t* frame, const uint32_t* shown, int scale, size_t pitch,
-                       FrameChanges& changes);
-
 // As magnifyFrame, but writes only the blocks marked in changes: the destination keeps
-// the rest of the frame it showed before. Called by the window thread's draw, or on X11
-// by present itself.
+// the rest of the frame it showed before. Called by the window thread's draw.
 void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
                           uint32_t* destination, int width, int height, size_t pitch);
 
@@ -72,8 +62,8 @@ static_assert(frameHeight % blockPixels == 0);
 constexpr int maxChangedRects = frameHeight / blockPixels * ((rowBlocks + 1) / 2);
 // The window rectangles showing the changed blocks, so that only those are sent to the
 // screen: in each band of blockPixels frame rows, one rectangle per run of blocks changed
-// in any of its rows, clipped to width x height window pixels. Called by whichever thread
-// draws (as magnifyChangedBlocks); returns how many rectangles it wrote.
+// in any of its rows, clipped to width x height window pixels. Called by the window thread's
+// draw; returns how many rectangles it wrote.
 int changedRects(const FrameChanges& changes, int scale, int width, int height,
                  WindowRect (&rects)[maxChangedRects]);
 

@@ -1,5 +1,6 @@
 // Services the window thread uses: the one window, its message pump and its move loop.
-// Implemented by platform/sdl for the game and by platform/headless for tests.
+// Implemented by every platform (see platform.h): platform/sdl for the game,
+// platform/headless for tests.
 #pragma once
 
 #include <cstdint>

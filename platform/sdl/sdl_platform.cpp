@@ -1,16 +1,12 @@
 // The platform on SDL2: the window, its message pump and move loop (window thread), and
-// the clock, frames (drawn by the game thread itself on X11, handed over elsewhere), cursor
-// and browser requests (game thread).
+// the clock, frames (handed over to the window thread, which draws them into SDL's window
+// surface), cursor and browser requests (game thread).
 #include <SDL.h>
 #include <iconv.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -45,43 +41,20 @@ SDL_Cursor* handCursor = nullptr;
 std::atomic<bool> minimised{false};
 std::atomic<bool> active{false};
 
-// The frame hand-over where frames are not drawn directly (see drawsDirectly): the game
-// thread copies its frame here, the window thread draws it.
+// The frame hand-over: the game thread copies its frame here, the window thread draws it.
 // At most one present event is pending at a time; later frames overwrite the buffer. It
 // always holds the last frame handed over, which is what presentChanged compares with.
 std::mutex frameLock;
-uint8_t handover[frameBytes];
+uint8_t lastFrame[frameBytes];
 bool frameReceived = false;
 bool framePending = false;
 // The blocks handed over since the window thread last drew, which it converts; and the
 // surface it drew into, which holds the rest (a new surface is drawn whole).
 FrameChanges undrawn;
 SDL_Surface* drawnSurface = nullptr;
-// On X11 the game thread puts its frames on the screen itself (x11.h), and the window
-// thread only redraws them when the window was exposed; elsewhere the window thread draws
-// every frame into SDL's window surface. Set by createWindow.
-bool drawsDirectly = false;
-
-// How the window thread sleeps on X11: in poll on the X connection and on this eventfd,
-// which the other threads' requests write. Waking it so costs one write; SDL's own wait
-// would be woken by a message sent round through the X server, and then read the
-// connection dry again and again. Without X11 (the tests' dummy driver) both stay unset
-// and SDL_WaitEvent does the waiting.
-std::atomic<int> wakeFd{-1};
-XConnection xServer;
-// With a pad open SDL must read it now and then, since its input reaches no descriptor
-// the wait watches: the pad's latency stays below the game thread's 10 ms cadence.
+// How often the pump reads the open pads while it waits: the pad's latency stays below
+// the game thread's 10 ms frame.
 constexpr int padPollMs = 5;
-
-// Wakes the window thread from its wait; any thread. Without X11, SDL's wait wakes itself.
-void wakeWindowThread() {
-  const int fd = wakeFd;
-  if (fd < 0) return;
-  const uint64_t one = 1;
-  // The counter only overflows after 2^64 unread wakes; a failed write leaves the wait
-  // to the next one.
-  [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-}
 
 // Messages translated from SDL events and not yet handed out by getMessage.
 std::deque<Message> pending;
@@ -114,20 +87,16 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  if (SDL_PushEvent(&e) == 1) {
-    wakeWindowThread();
-    return;
-  }
+  // A pushed event also wakes the window thread from SDL_WaitEvent.
+  if (SDL_PushEvent(&e) == 1) return;
   {
     std::lock_guard g(strandedLock);
     stranded.push_back(Request{code, data1});
     anyStranded = true;
   }
   // The window thread may have emptied the queue and gone to sleep between the refusal and
-  // the lines above: wake it. Without X11 the wake is an SDL event; if that is refused
-  // too, the queue is still full, and the thread looks at the stranded requests before it
-  // next sleeps.
-  wakeWindowThread();
+  // the lines above: wake it. If the wake is refused too, the queue is still full, and the
+  // thread looks at the stranded requests before it next sleeps.
   SDL_Event wake;
   SDL_zero(wake);
   wake.type = userEvent;
@@ -160,61 +129,9 @@ void showRects(const WindowRect* rects, int count) {
 // The window's colour before the first frame.
 constexpr uint8_t backgroundRed = 68, backgroundGreen = 106, backgroundBlue = 96;
 
-// Whether the direct drawing's image holds a frame yet (before, the background colour).
-bool imageHoldsFrame = false;
-
-// The window size the direct drawing's image has.
-int imageWidth() { return width * scale; }
-int imageHeight() { return height * scale; }
-
-// drawFrame's way on X11, frameLock held: shows the whole image again; before the first
-// frame, in the background colour.
-void showDirectImage() {
-  size_t pitch = 0;
-  uint32_t* image = directDrawImage(pitch);
-  if (image == nullptr) return;
-  if (!imageHoldsFrame) {
-    const uint32_t background =
-        0xFF000000u | backgroundRed << 16 | backgroundGreen << 8 | backgroundBlue;
-    for (int y = 0; y < imageHeight(); ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(image) + y * pitch);
-      std::fill(row, row + imageWidth(), background);
-    }
-  }
-  const WindowRect whole{0, 0, imageWidth(), imageHeight()};
-  directDrawShow(&whole, 1);
-}
-
-// handOver's way on X11, frameLock held: magnifies the blocks of frame that differ from
-// the image (or all of them) into it and sends those; false when none differed. The image
-// is the only copy of the frame shown, so nothing is copied for the window thread.
-bool drawDirectly(const uint8_t* frame, bool always) {
-  size_t pitch = 0;
-  uint32_t* image = directDrawImage(pitch);
-  if (image == nullptr) return false;
-  FrameChanges changes{};
-  if (always || !imageHoldsFrame) {
-    markAll(changes);
-  } else if (!findChangedBlocks(frame, image, scale, pitch, changes)) {
-    return false;
-  }
-  magnifyChangedBlocks(frame, changes, scale, image, imageWidth(), imageHeight(), pitch);
-  imageHoldsFrame = true;
-  WindowRect rects[maxChangedRects];
-  directDrawShow(rects, changedRects(changes, scale, imageWidth(), imageHeight(), rects));
-  return true;
-}
-
 // Copies the last frame (B, G, R, bottom row first) magnified into the window surface and
 // shows what changed; before the first frame the window shows its background colour.
 void drawFrame() {
-  {
-    std::lock_guard g(frameLock);
-    if (drawsDirectly) {
-      showDirectImage();
-      return;
-    }
-  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   WindowRect rects[maxChangedRects];
@@ -236,14 +153,14 @@ void drawFrame() {
     if (surface != drawnSurface) markAll(undrawn);
     drawnSurface = surface;
     if (xrgb) {
-      magnifyChangedBlocks(handover, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
+      magnifyChangedBlocks(lastFrame, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
                            surface->w, surface->h, static_cast<size_t>(surface->pitch));
       count = changedRects(undrawn, scale, surface->w, surface->h, rects);
     } else {
       const int w = std::min(surface->w, width * scale);
       const int h = std::min(surface->h, height * scale);
       magnified.resize(static_cast<size_t>(w) * h);
-      magnifyFrame(handover, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
+      magnifyFrame(lastFrame, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
       SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
                         format->format, surface->pixels, surface->pitch);
     }
@@ -483,11 +400,10 @@ bool handOver(const uint8_t* frame, bool always) {
   bool wasPending;
   {
     std::lock_guard g(frameLock);
-    if (drawsDirectly) return drawDirectly(frame, always);
     if (always || !frameReceived) {
-      std::memcpy(handover, frame, frameBytes);
+      std::memcpy(lastFrame, frame, frameBytes);
       markAll(undrawn);
-    } else if (!copyChangedBlocks(handover, frame, undrawn)) {
+    } else if (!copyChangedBlocks(lastFrame, frame, undrawn)) {
       return false;
     }
     frameReceived = true;
@@ -496,50 +412,6 @@ bool handOver(const uint8_t* frame, bool always) {
   }
   if (!wasPending) pushUserEvent(PresentFrame);
   return true;
-}
-
-// Window thread: waits for the next SDL event. Woken: another thread's request refused by
-// SDL's full queue may be waiting (the caller looks, then waits again).
-enum class Wait { Event, Woken, Failed };
-Wait waitEvent(SDL_Event& e) {
-  if (xServer.display == nullptr) return SDL_WaitEvent(&e) != 0 ? Wait::Event : Wait::Failed;
-  // Pumping reads the connection until it is dry and polls the pads, so it is done only
-  // when there may be something to read.
-  bool pump = false;
-  for (;;) {
-    if (pump) SDL_PumpEvents();
-    pump = false;
-    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-      return Wait::Event;
-    }
-    // Events Xlib read while waiting for a reply are in its queue, not on the socket.
-    if (xEventsQueued(xServer)) {
-      pump = true;
-      continue;
-    }
-    // Requests still in Xlib's buffer would wait as long as we do.
-    xFlush(xServer);
-    // A negative descriptor (no pad watch) is skipped by poll.
-    pollfd fds[3] = {{xServer.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {gamepadWatchFd(), POLLIN, 0}};
-    const int ready = poll(fds, 3, SDL_NumJoysticks() > 0 ? padPollMs : -1);
-    if (ready < 0) {
-      if (errno != EINTR) return Wait::Failed;
-      pump = true;  // a signal: SDL turns SIGINT and SIGTERM into a quit event when pumping
-      continue;
-    }
-    if ((fds[1].revents & POLLIN) != 0) {
-      uint64_t wakes = 0;
-      [[maybe_unused]] const ssize_t got = read(wakeFd, &wakes, sizeof wakes);
-      if (anyStranded) return Wait::Woken;
-    }
-    // A pad plugged in: SDL's pads, once opened, queue it as a device event.
-    if (fds[2].revents != 0) {
-      checkGamepadWatch();
-      pump = true;
-    }
-    // The connection readable, broken (Xlib then reports it), or the pads' turn.
-    if (fds[0].revents != 0 || ready == 0) pump = true;
-  }
 }
 
 }  // namespace
@@ -580,7 +452,8 @@ bool initVideo(std::string& error) {
   setenv("SDL_VIDEO_X11_WMCLASS", "quobex2", 1);
   // The click that activates the window is also a click in the game.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Plain X11 shared memory for the window surface: no OpenGL, far cheaper per frame.
+  // A plain software window surface (X11 shared memory where the server has it): no
+  // OpenGL, far cheaper per frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // X11 (XWayland on a Wayland desktop): the game places its window itself, keeps it on
   // top and moves it with the pointer, none of which Wayland lets a client do. SDL's
@@ -588,6 +461,8 @@ bool initVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The pump reads the pads itself (see getMessage).
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   // A puzzle left open in its menu must not keep the screen awake and unlocked, which SDL
   // otherwise does for as long as it runs; the keys of a game in play wake it as any
   // typing does.
@@ -614,7 +489,6 @@ bool initVideo(std::string& error) {
     SDL_Quit();
     return false;
   }
-  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   return true;
 }
 
@@ -633,25 +507,13 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  if (wakeFd >= 0) xServer = xConnectionOf(window);
-  {
-    std::lock_guard g(frameLock);
-    drawsDirectly =
-        xServer.display != nullptr && openDirectDraw(window, imageWidth(), imageHeight());
-    imageHoldsFrame = false;
-  }
   // The surface is made before the window is mapped: making it later re-creates the
   // X window on some drivers.
-  if (!drawsDirectly && SDL_GetWindowSurface(window) == nullptr) {
+  if (SDL_GetWindowSurface(window) == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  // Only the X11 wait watches for pads being plugged in; elsewhere SDL looks for them.
-  if (xServer.display != nullptr) {
-    watchForGamepads();
-  } else {
-    openGamepads();
-  }
+  openGamepads();
   return true;
 }
 
@@ -676,26 +538,38 @@ Rect windowRect() {
   return Rect{x, y, x + w, y + h};
 }
 
-bool getMessage(Message& message) {
+bool pollMessage(Message& message) {
+  updateGamepads();
   for (;;) {
     if (takeQueued(message)) return true;
     handleStranded();
     SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) return false;
+    translate(e);
+  }
+}
+
+bool getMessage(Message& message) {
+  for (;;) {
+    if (pollMessage(message)) return true;
+    // As with the classic quit message: it comes once nothing else is waiting.
     if (quitPending) {
-      // As with the classic quit message: it comes once nothing else is waiting.
-      if (SDL_PollEvent(&e) != 0) {
-        translate(e);
-        continue;
-      }
       message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
       return false;
     }
-    const Wait waited = waitEvent(e);
-    if (waited == Wait::Failed) {
+    // SDL sleeps on the display connection; the other threads' requests wake it as pushed
+    // events (a refused one with the wake-up event of pushUserEvent). While a pad is open
+    // it must be read now and then, since its input reaches nothing SDL sleeps on. Left to
+    // SDL, its wait would read the pads every millisecond: 2.9 % of a core with one pad
+    // open and nothing happening, against 0.8 % when the pump reads them every padPollMs.
+    const int timeout = gamepadsOpen() ? padPollMs : -1;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout) != 0) {
+      translate(e);
+    } else if (timeout < 0) {
       message = Message{MessageId::Quit, 0, 0};
       return false;
     }
-    if (waited == Wait::Event) translate(e);
   }
 }
 
@@ -755,33 +629,6 @@ void runMoveLoop() {
 
 void minimiseWindow() { SDL_MinimizeWindow(window); }
 
-void drawPresentedFrame() {
-  if (!drawsFramesDirectly()) drawFrame();
-}
-
-void waitUntilDrawn() {
-  std::lock_guard g(frameLock);
-  size_t pitch = 0;
-  if (drawsDirectly) directDrawImage(pitch);
-}
-
-SDL_Window* platformWindow() { return window; }
-
-bool drawsFramesDirectly() {
-  std::lock_guard g(frameLock);
-  return drawsDirectly;
-}
-
-bool pollMessage(Message& message) {
-  for (;;) {
-    if (takeQueued(message)) return true;
-    handleStranded();
-    SDL_Event e;
-    if (SDL_PollEvent(&e) == 0) return false;
-    translate(e);
-  }
-}
-
 void destroyWindow() {
   // Requests still queued carry heap data (the addresses to open).
   SDL_Event e;
@@ -805,15 +652,11 @@ void destroyWindow() {
     // A later window's surface may come at the same address.
     std::lock_guard g(frameLock);
     drawnSurface = nullptr;
-    drawsDirectly = false;
-    closeDirectDraw();
   }
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
   // The game thread has ended: the sound output and its closer thread go with SDL.
   closeSound();
-  xServer = XConnection{};
-  if (wakeFd >= 0) close(wakeFd.exchange(-1));
   SDL_Quit();
 }
 

@@ -104,7 +104,7 @@ SDL_AudioSpec deviceFormat() {
 }
 
 // Bytes of one sample frame (every channel) in an SDL audio format.
-uint32_t frameBytes(SDL_AudioFormat format, uint8_t channels) {
+uint32_t sampleFrameBytes(SDL_AudioFormat format, uint8_t channels) {
   return SDL_AUDIO_BITSIZE(format) / 8 * channels;
 }
 
@@ -120,7 +120,7 @@ Samples decode(const uint8_t* wave, size_t size) {
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(source, 1, &decodedFormat, &decoded, &length) == nullptr) return {};
   // The converter works on whole sample frames.
-  length -= length % frameBytes(decodedFormat.format, decodedFormat.channels);
+  length -= length % sampleFrameBytes(decodedFormat.format, decodedFormat.channels);
 
   Samples out;
   SDL_AudioCVT cvt;
@@ -141,7 +141,7 @@ Samples decode(const uint8_t* wave, size_t size) {
     }
   }
   SDL_FreeWAV(decoded);
-  out.resize(out.size() - out.size() % frameBytes(device.format, device.channels));
+  out.resize(out.size() - out.size() % sampleFrameBytes(device.format, device.channels));
   out.shrink_to_fit();
   return out;
 }
@@ -227,7 +227,7 @@ void play(SoundState& s, const Samples& samples) {
   }
   const SDL_AudioSpec format = deviceFormat();
   const auto bytesPerSecond =
-      static_cast<int64_t>(format.freq) * frameBytes(format.format, format.channels);
+      static_cast<int64_t>(format.freq) * sampleFrameBytes(format.format, format.channels);
   s.silentFrom = Clock::now() + std::chrono::milliseconds(
                                     static_cast<int64_t>(samples.size()) * 1000 / bytesPerSecond);
   s.changed.notify_all();

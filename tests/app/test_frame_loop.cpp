@@ -119,10 +119,10 @@ TEST_F(StartUpTest, BuildsEverythingAndDrawsTheBarElevenTimes) {
   EXPECT_EQ(world.fontMedium->cellHeight(), 16);
   EXPECT_EQ(world.fontSmall->cellWidth(), 6);
   EXPECT_EQ(world.fontSmall->cellHeight(), 12);
-  EXPECT_EQ(shade35[255], 89);
-  EXPECT_EQ(shade65[255], 165);
-  EXPECT_EQ(shade65[20], 12);
   ASSERT_NE(world.game, nullptr);
+  EXPECT_EQ(world.game->shade35[255], 89);
+  EXPECT_EQ(world.game->shade65[255], 165);
+  EXPECT_EQ(world.game->shade65[20], 12);
   ASSERT_NE(world.menu, nullptr);
   ASSERT_NE(world.scores, nullptr);
   ASSERT_NE(world.ripples, nullptr);

@@ -1,40 +1,66 @@
-// The per-user data directory: which path the environment gives, and entering it on a
-// real file system (created 0700 with its missing parents, kept as it is when present,
-// refused with a reason when it cannot be made).
+// The per-user data directory: which directory the environment gives, and entering it on a
+// real file system (its missing parts created 0700, kept as they are when present, never
+// the home or data directory it hangs below, refused with a reason when it cannot be made).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "app/user_data.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Sets or unsets an environment variable for one test, restoring it afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) previous_ = old, hadValue_ = true;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (hadValue_) ::setenv(name_, previous_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string previous_;
+  bool hadValue_ = false;
+};
+
 TEST(UserData, DirectoryFromTheEnvironment) {
   struct Case {
     const char* xdg;
     const char* home;
-    const char* expected;
+    const char* base;
+    std::vector<std::string> below;
   };
   const Case cases[] = {
-      {nullptr, "/home/ann", "/home/ann/.local/share/quobex2"},
-      {"/data/ann", "/home/ann", "/data/ann/quobex2"},
-      {"", "/home/ann", "/home/ann/.local/share/quobex2"},
-      {"relative/share", "/home/ann", "/home/ann/.local/share/quobex2"},
-      {"/data/ann", nullptr, "/data/ann/quobex2"},
-      {nullptr, nullptr, ""},
-      {nullptr, "", ""},
-      {"", "home/ann", ""},
+      {nullptr, "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"/data/ann", "/home/ann", "/data/ann", {"quobex2"}},
+      {"", "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"relative/share", "/home/ann", "/home/ann", {".local", "share", "quobex2"}},
+      {"/data/ann", nullptr, "/data/ann", {"quobex2"}},
+      {nullptr, nullptr, "", {}},
+      {nullptr, "", "", {}},
+      {"", "home/ann", "", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(userDataDirectory(c.xdg, c.home), c.expected)
-        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    const ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
+    const ScopedVariable home("HOME", c.home);
+    const platform::DataDirectory where = platform::userDataDirectory();
+    EXPECT_EQ(where.base, c.base) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(where.below, c.below);
   }
 }
 
@@ -59,14 +85,16 @@ class EnterDirectory : public ::testing::Test {
 };
 
 TEST_F(EnterDirectory, CreatesTheMissingPartsPrivate) {
-  const fs::path dir = root / "home/.local/share/quobex2";
-  fs::create_directory(root / "home");
-  fs::permissions(root / "home", fs::perms(0755));
+  const fs::path home = root / "home";
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms(0755));
   std::string why;
-  ASSERT_TRUE(enterDirectory(dir.string(), why)) << why;
-  EXPECT_EQ(fs::current_path(), dir);
-  EXPECT_EQ(modeOf(root / "home"), 0755u);
-  for (const fs::path& made : {root / "home/.local", root / "home/.local/share", dir}) {
+  ASSERT_TRUE(platform::enterDataDirectory({home.string(), {".local", "share", "quobex2"}}, why))
+      << why;
+  EXPECT_EQ(fs::current_path(), home / ".local/share/quobex2");
+  EXPECT_EQ(modeOf(home), 0755u);
+  for (const fs::path& made :
+       {home / ".local", home / ".local/share", home / ".local/share/quobex2"}) {
     EXPECT_EQ(modeOf(made), 0700u) << made;
   }
 }
@@ -77,30 +105,37 @@ TEST_F(EnterDirectory, KeepsAnExistingDirectoryAsItIs) {
   fs::permissions(dir, fs::perms(0750));
   std::ofstream(dir / "hiscores") << "kept";
   std::string why;
-  ASSERT_TRUE(enterDirectory(dir.string(), why)) << why;
+  ASSERT_TRUE(platform::enterDataDirectory({root.string(), {"quobex2"}}, why)) << why;
   EXPECT_EQ(fs::current_path(), dir);
   EXPECT_EQ(modeOf(dir), 0750u);
   EXPECT_TRUE(fs::exists("hiscores"));
 }
 
-TEST_F(EnterDirectory, RefusesWithAReasonAndStaysPut) {
+// A home or data directory that is missing is someone's mistake (or a service account's
+// "/nonexistent"): it is reported, never made, whoever runs the game.
+TEST_F(EnterDirectory, RefusesWithAReasonMakesNothingAndStaysPut) {
   std::ofstream(root / "file") << "not a directory";
   struct Case {
-    std::string dir;
+    platform::DataDirectory where;
     std::string why;
   };
+  const std::string missing = (root / "nonexistent").string();
   const Case cases[] = {
-      {(root / "file/share/quobex2").string(),
+      {{missing, {".local", "share", "quobex2"}}, missing + " is not an existing directory"},
+      {{(root / "file").string(), {"quobex2"}},
+       (root / "file").string() + " is not an existing directory"},
+      {{root.string(), {"file", "share", "quobex2"}},
        "cannot create " + (root / "file/share").string() + ": Not a directory"},
-      {(root / "file").string(), "cannot enter " + (root / "file").string() + ": Not a directory"},
-      {"", "neither XDG_DATA_HOME nor HOME is an absolute path"},
+      {{root.string(), {"file"}}, "cannot enter " + (root / "file").string() + ": Not a directory"},
+      {{"", {}}, "neither XDG_DATA_HOME nor HOME is an absolute path"},
   };
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_FALSE(enterDirectory(c.dir, why)) << c.dir;
+    EXPECT_FALSE(platform::enterDataDirectory(c.where, why)) << c.where.base;
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(fs::current_path(), start);
   }
+  EXPECT_FALSE(fs::exists(root / "nonexistent"));
 }
 
 }  // namespace

@@ -32,9 +32,11 @@ pass() { echo "ok: $*"; }
 # Starts Xvfb on a display number it picks itself (no race with other servers starting or
 # stopping), with a screen of $1 (default 1024x768) and no reset when its last client
 # leaves (a reset while openbox connects makes openbox give up), then openbox, started
-# again if it fails.
+# again if it fails. E2E_XVFB_OPTIONS adds options of Xvfb's own (such as
+# "-extension MIT-SHM", a server without shared memory, as a remote display is).
 e2e_start_display() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$E2E_DIR/display" \
+  # shellcheck disable=SC2086 # the options are words
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset ${E2E_XVFB_OPTIONS:-} 3>"$E2E_DIR/display" \
     >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local i n=""

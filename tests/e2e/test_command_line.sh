@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The command line without a display: --help and --version answer on stdout and exit 0, a
-# bad option or argument gives one line of usage on stderr and exit 2. None of them opens
-# a window (there is no display to open one on) or leaves a file behind.
+# The command line without a display: --help and --version answer on stdout and exit 0 (1,
+# with a line on stderr, when stdout cannot take the answer), a bad option or argument gives
+# one line of usage on stderr and exit 2. None of them opens a window (there is no display
+# to open one on) or leaves a file behind.
 source "$(dirname "$0")/lib.sh"
 run=$E2E_DIR/run
 mkdir -p "$run"
@@ -40,3 +41,31 @@ for args in "--bogus" "-x" "stray" "--version=2" "--user-data --nope"; do
     fail "$args: stderr: $(cat "$E2E_DIR/err")"
 done
 pass "a bad option or argument: one line of usage on stderr ($(cat "$E2E_DIR/err")), status 2"
+
+# An answer that cannot be written is a failure: stdout closed, or a full device.
+for args in "--help" "--version"; do
+  for output in closed full; do
+    STATUS=0
+    if [ "$output" = closed ]; then
+      (cd "$run" && env -u DISPLAY "$E2E_GAME" $args >&- 2>"$E2E_DIR/err") || STATUS=$?
+    else
+      (cd "$run" && env -u DISPLAY "$E2E_GAME" $args >/dev/full 2>"$E2E_DIR/err") || STATUS=$?
+    fi
+    [ "$STATUS" = 1 ] || fail "$args with stdout $output: status $STATUS, expected 1"
+    grep -q '^quobex2: cannot write the answer: ' "$E2E_DIR/err" ||
+      fail "$args with stdout $output: stderr: $(cat "$E2E_DIR/err")"
+  done
+done
+pass "--help and --version with stdout closed or full: a line on stderr, status 1"
+
+# --user-data below a home that does not exist (a service account's "/nonexistent"): the
+# home is not made, one line says why, and the game goes on in the working directory (here
+# to the missing display).
+STATUS=0
+(cd "$run" && env -u DISPLAY -u XDG_DATA_HOME HOME="$E2E_DIR/nonexistent" "$E2E_GAME" --user-data) \
+  >"$E2E_DIR/out" 2>"$E2E_DIR/err" || STATUS=$?
+[ ! -e "$E2E_DIR/nonexistent" ] || fail "--user-data created the missing HOME"
+grep -q "^quobex2: $E2E_DIR/nonexistent is not an existing directory; the high scores stay in the working directory$" \
+  "$E2E_DIR/err" || fail "--user-data with a missing HOME: stderr: $(cat "$E2E_DIR/err")"
+[ "$STATUS" = 1 ] || fail "--user-data without a display: status $STATUS"
+pass "--user-data never creates a missing HOME and says so"

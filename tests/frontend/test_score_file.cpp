@@ -1,10 +1,12 @@
 #include "frontend/score_file.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "frontend_fixture.h"
 
@@ -58,10 +60,10 @@ void wordCheck(const std::vector<uint8_t>& image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
-bool failAtOnce(int, const uint8_t*, size_t) { return false; }
+bool failAtOnce(platform::FileHandle, const uint8_t*, size_t) { return false; }
 // Half the bytes reach the file, then the disk is full.
-bool failHalfway(int fd, const uint8_t* bytes, size_t length) {
-  writeAllBytes(fd, bytes, length / 2);
+bool failHalfway(platform::FileHandle fd, const uint8_t* bytes, size_t length) {
+  platform::writeAll(fd, bytes, length / 2);
   return false;
 }
 
@@ -214,7 +216,7 @@ TEST_F(ScoreFileTest, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
   const std::vector<uint8_t> previousBytes = readBytes("hiscores");
   const Table after = filledWith(0x42);
 
-  for (ScoreFileWriteStep step : {failAtOnce, failHalfway}) {
+  for (platform::WriteStep step : {failAtOnce, failHalfway}) {
     EXPECT_FALSE(writeScoreFile(after.data(), "hiscores", step));
     EXPECT_EQ(readBytes("hiscores"), previousBytes);
     EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
@@ -263,6 +265,60 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
   struct stat st;
   ASSERT_EQ(::stat("hiscores", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Every extended attribute of path (access lists included) by name.
+std::map<std::string, std::string> attributesOf(const char* path) {
+  std::map<std::string, std::string> all;
+  std::string names(4096, '\0');
+  const ssize_t size = ::listxattr(path, names.data(), names.size());
+  for (ssize_t i = 0; i < size; i += static_cast<ssize_t>(std::strlen(names.data() + i)) + 1) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path, names.data() + i, value.data(), value.size());
+    all[names.data() + i] = value.substr(0, n < 0 ? 0 : static_cast<size_t>(n));
+  }
+  return all;
+}
+
+// What a file carries beyond its bytes stays with the table: an access list naming another
+// user, attributes of the user's own, and (against a directory's default list, which a
+// new file would inherit) no list where the old file had none. The group bits, which an
+// access list's mask sets, never widen.
+TEST_F(ScoreFileTest, SaveKeepsAccessListsAndAttributes) {
+  if (std::system("command -v setfacl >/dev/null && command -v setfattr >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl or setfattr is missing (packages acl, attr)";
+  struct Case {
+    const char* name;
+    const char* commands;  // run in the test directory on an existing table of mode 0640
+  };
+  const Case cases[] = {
+      {"an access list for another user", "setfacl -m u:nobody:rw hiscores"},
+      {"a narrow mask", "setfacl -m u:nobody:rw,g::r,m::r hiscores"},
+      {"an attribute of the user's", "setfattr -n user.origin -v 'kept here' hiscores"},
+      {"a default list on the directory", "setfacl -d -m u:nobody:rwx,g::rwx,o::rw ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("hiscores");
+    ASSERT_EQ(std::system("setfacl -b -k . && setfattr -x user.origin . 2>/dev/null; true"), 0);
+    ASSERT_TRUE(writeScoreFile(filledWith(1).data(), "hiscores"));
+    ASSERT_EQ(::chmod("hiscores", 0640), 0);
+    if (std::system((std::string(c.commands) + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "this file system takes no access lists or user attributes";
+    struct stat before, after;
+    ASSERT_EQ(::stat("hiscores", &before), 0);
+    const auto attributes = attributesOf("hiscores");
+
+    const Table table = sampleTable();
+    ASSERT_TRUE(writeScoreFile(table.data(), "hiscores"));
+    ASSERT_EQ(::stat("hiscores", &after), 0);
+    EXPECT_EQ(attributesOf("hiscores"), attributes);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    Table read = filledWith(0);
+    ASSERT_TRUE(readScoreFile(read.data(), "hiscores"));
+    expectSameTable(read, table);
+    EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+  }
 }
 
 TEST_F(ScoreFileTest, NewFileFollowsTheUmask) {

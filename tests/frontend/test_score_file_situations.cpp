@@ -1,5 +1,5 @@
 // The "hiscores" file in the situations a careless administrator or a hostile user makes:
-// links, a device node, a FIFO, a socket, a directory, odd permissions and owners, the
+// links (planted ones too, with the kernel's link protection on and off), a device node, a FIFO, a socket, a directory, odd permissions and owners, the
 // leftovers of killed saves, and saves killed with SIGKILL. Each situation is built in a
 // scratch directory; a child process then reads, saves and reads again, as the user running
 // the tests and (when that is root) as "nobody", under a time limit that turns a blocked
@@ -117,7 +117,7 @@ struct Scene {
   std::string skip;                  // set when this machine cannot build the situation
   std::vector<fs::path> immutable;   // made immutable for root; released afterwards
   std::vector<fs::path> readOnlyDirs;  // made read-only for others; writable again afterwards
-  int liveLock = -1;                 // a temporary held by a save still running
+  int liveLock = -1;                 // a file whose lock another program holds
 
   void own(const char* path) const { ASSERT_EQ(::lchown(path, uid, gid), 0) << path; }
   // A valid table with id oldId, owned by the saving user.
@@ -253,6 +253,13 @@ const Situation situations[] = {
        ASSERT_EQ(::chown("hiscores", spareUid, spareGid), 0);
      },
      "hiscores", true, true, true, true, nullptr},
+    // The saver may not give a new file the table's group: written in place, group kept.
+    {"OwnFileOfAGroupTheSaverIsNotIn",
+     [](Scene& s) {
+       s.oldTable("hiscores", 0640);
+       ASSERT_EQ(::chown("hiscores", s.uid, spareGid), 0);
+     },
+     "hiscores", true, true, true, false, nullptr},
     // A shared scores directory: anyone may add files, but only the owner of the table may
     // replace it. Nobody writes it in place, root replaces it keeping the owner.
     {"AnotherUsersWritableFileInAStickyDirectory",
@@ -263,6 +270,15 @@ const Situation situations[] = {
        ASSERT_EQ(::chmod(".", 01777), 0);
      },
      "hiscores", true, true, true, false, nullptr},
+    // Another program holds the table's lock for good: the save gives up after a while
+    // rather than hang the game, and leaves the table as it was.
+    {"TableLockedForGoodByAnotherProgram",
+     [](Scene& s) {
+       s.oldTable("hiscores", 0640);
+       s.liveLock = ::open("hiscores", O_RDONLY | O_CLOEXEC);
+       ASSERT_EQ(::flock(s.liveLock, LOCK_EX | LOCK_NB), 0);
+     },
+     "hiscores", true, false, false, false, nullptr},
     // Only the game's own dead temporaries go: not one a running save holds, nor look-alikes.
     {"LeftoversOfKilledSaves",
      [](Scene& s) {
@@ -337,20 +353,26 @@ class ScoreFileSituationTest : public FrontendTest,
   Scene scene;
 };
 
-TEST_P(ScoreFileSituationTest, SavesOnlyOverARegularFileAndNeverBlocks) {
-  const auto& [situation, runner] = GetParam();
-  const bool root = ::geteuid() == 0;
-  if (situation.buildNeedsRoot && !root) GTEST_SKIP() << "building this situation needs root";
-  if (runner == Runner::Nobody) {
-    if (!root) GTEST_SKIP() << "running as nobody needs root";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "there is no user nobody";
-    scene.uid = nobody->pw_uid;
-    scene.gid = nobody->pw_gid;
-  } else {
+// The user who saves for runner; an empty result, or why this machine cannot run as it.
+std::string saverFor(Runner runner, Scene& scene) {
+  if (runner == Runner::Tester) {
     scene.uid = ::geteuid();
     scene.gid = ::getegid();
+    return {};
   }
+  if (::geteuid() != 0) return "running as nobody needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return "there is no user nobody";
+  scene.uid = nobody->pw_uid;
+  scene.gid = nobody->pw_gid;
+  return {};
+}
+
+TEST_P(ScoreFileSituationTest, SavesOnlyOverARegularFileAndNeverBlocks) {
+  const auto& [situation, runner] = GetParam();
+  if (situation.buildNeedsRoot && ::geteuid() != 0)
+    GTEST_SKIP() << "building this situation needs root";
+  if (const std::string why = saverFor(runner, scene); !why.empty()) GTEST_SKIP() << why;
   // The fixture's directory is private; the case directory in it belongs to the saver.
   ASSERT_EQ(::chmod(dir.c_str(), 0711), 0);
   const fs::path caseDir = dir / "case";
@@ -422,6 +444,118 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) == Runner::Tester ? "_AsTester" : "_AsNobody");
     });
 
+// A link named "hiscores" that someone planted in a shared directory (owned by root, writable
+// by all, like the system's temporary directory), pointing at a table of the saver's in a
+// directory of its own. The save follows it exactly where the kernel would: with
+// fs.protected_symlinks on, not in a sticky directory when the link is a third user's.
+struct PlantedLink {
+  const char* name;
+  bool sticky;        // the shared directory is 1777, else 0777
+  uid_t linkOwner;    // spareUid for a third user; root owns the directory
+  bool ownedBySaver;  // the link belongs to the saver instead
+  bool targetExists;  // the saver's table is there (else the link dangles)
+  bool followedWhenProtected;
+};
+
+void PrintTo(const PlantedLink& p, std::ostream* out) { *out << p.name; }
+
+const PlantedLink plantedLinks[] = {
+    {"ThirdUsersLinkInAStickyDirectory", true, spareUid, false, true, false},
+    {"ThirdUsersDanglingLinkInAStickyDirectory", true, spareUid, false, false, false},
+    {"SaversOwnLinkInAStickyDirectory", true, spareUid, true, true, true},
+    {"DirectoryOwnersLinkInAStickyDirectory", true, 0, false, true, true},
+    {"ThirdUsersLinkInADirectoryWithoutStickyBit", false, spareUid, false, true, true},
+};
+
+// Sets fs.protected_symlinks for one test and puts the old value back afterwards.
+class ProtectedSymlinks {
+ public:
+  static constexpr char setting[] = "/proc/sys/fs/protected_symlinks";
+  // Empty when the setting now has the value wanted, else why it cannot be changed here.
+  std::string set(bool on) {
+    std::ifstream in(setting);
+    if (!(in >> previous_)) return std::string("cannot read ") + setting;
+    if ((previous_ != 0) == on) return {};
+    std::ofstream out(setting);
+    if (!(out << (on ? 1 : 0)) || !out.flush())
+      return std::string("cannot change ") + setting + " here (a container, or not root)";
+    changed_ = true;
+    return {};
+  }
+  ~ProtectedSymlinks() {
+    if (changed_) std::ofstream(setting) << previous_;
+  }
+
+ private:
+  int previous_ = 0;
+  bool changed_ = false;
+};
+
+class PlantedLinkTest
+    : public FrontendTest,
+      public ::testing::WithParamInterface<std::tuple<PlantedLink, Runner, bool>> {
+ protected:
+  ProtectedSymlinks rule;
+};
+
+TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWould) {
+  const auto& [planted, runner, protectedOn] = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  Scene scene;
+  if (const std::string why = saverFor(runner, scene); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = rule.set(protectedOn); !why.empty()) GTEST_SKIP() << why;
+
+  ASSERT_EQ(::chmod(dir.c_str(), 0711), 0);
+  const fs::path caseDir = dir / "case";
+  fs::create_directory(caseDir);
+  ASSERT_EQ(::chown(caseDir.c_str(), scene.uid, scene.gid), 0);
+  fs::current_path(caseDir);
+  scene.directory("mine");
+  const fs::path target = caseDir / "mine" / "table";
+  if (planted.targetExists) scene.oldTable(target.c_str(), 0640);
+  ASSERT_EQ(::mkdir("shared", 0755), 0);
+  ASSERT_EQ(::chmod("shared", planted.sticky ? 01777 : 0777), 0);
+  ASSERT_EQ(::symlink(target.c_str(), "shared/hiscores"), 0);
+  const uid_t owner = planted.ownedBySaver ? scene.uid : planted.linkOwner;
+  ASSERT_EQ(::lchown("shared/hiscores", owner, owner), 0);
+  if (HasFatalFailure()) return;
+  fs::current_path("shared");
+
+  const Snapshot linkBefore = snapshot("hiscores");
+  const Snapshot targetBefore = snapshot(target);
+  Outcome outcome;
+  ASSERT_TRUE(readSaveRead(scene.uid, scene.gid, outcome));
+
+  const bool followed = planted.followedWhenProtected || !protectedOn;
+  EXPECT_EQ(outcome.shownBefore, followed && planted.targetExists);
+  EXPECT_EQ(outcome.saved, followed);
+  const Snapshot targetAfter = snapshot(target);
+  if (followed) {
+    Table stored(scoreEntryCount);
+    EXPECT_TRUE(readScoreFile(stored.data(), target.c_str()));
+    EXPECT_TRUE(sameTable(stored.data(), tableFor(newId)));
+    EXPECT_EQ(targetAfter.uid, scene.uid);
+    EXPECT_EQ(targetAfter.mode & 07777, planted.targetExists ? 0640u : 0644u);
+  } else {
+    EXPECT_EQ(targetAfter, targetBefore) << "was " << targetBefore << ", is " << targetAfter;
+  }
+  EXPECT_EQ(snapshot("hiscores"), linkBefore) << "the link stays as it was";
+  EXPECT_EQ(tree(caseDir / "shared"), std::vector<std::string>{"hiscores"});
+  EXPECT_EQ(tree(caseDir / "mine"),
+            followed || planted.targetExists ? std::vector<std::string>{"table"}
+                                             : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlantedLinks, PlantedLinkTest,
+    ::testing::Combine(::testing::ValuesIn(plantedLinks),
+                       ::testing::Values(Runner::Tester, Runner::Nobody), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<PlantedLinkTest::ParamType>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Runner::Tester ? "_AsTester" : "_AsNobody") +
+             (std::get<2>(info.param) ? "_Protected" : "_Unprotected");
+    });
+
 // Shared between the crash test and the saving child it kills: the id of the save the
 // child began last, of the last one it finished, and whether its disk hangs mid-write.
 struct SaveProgress {
@@ -432,8 +566,8 @@ struct SaveProgress {
 SaveProgress* progress = nullptr;
 
 // A disk that takes half the bytes and then never answers.
-bool writeHalfThenHang(int fd, const uint8_t* bytes, size_t length) {
-  writeAllBytes(fd, bytes, length / 2);
+bool writeHalfThenHang(platform::FileHandle fd, const uint8_t* bytes, size_t length) {
+  platform::writeAll(fd, bytes, length / 2);
   progress->stuck = true;
   for (;;) ::pause();
 }
@@ -466,7 +600,7 @@ TEST_F(ScoreFileCrashTest, KilledSavesLeaveTheOldOrTheNewTableAndNoTemporary) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::alarm(60);  // never outlives a broken test
-      const ScoreFileWriteStep step = hang ? writeHalfThenHang : writeAllBytes;
+      const platform::WriteStep step = hang ? writeHalfThenHang : platform::writeAll;
       for (uint32_t id = current + 1;; ++id) {
         progress->started = id;
         if (writeScoreFile(tableFor(id).data(), "hiscores", step)) progress->finished = id;

@@ -13,16 +13,16 @@
 
 namespace {
 
-// One private directory per fuzzing process, removed at exit. It lives in memory where
-// there is a /dev/shm: every accepted input is saved again, and fsync on a disk would make
-// that the bulk of the fuzzer's time.
+// One private directory per fuzzing process, removed at exit, below $TMPDIR (or /tmp):
+// never a system folder of its own choosing. Put TMPDIR on a tmpfs to spare the disk the
+// fsync of every accepted input's save.
 struct Scratch {
   Scratch() {
-    char inMemory[] = "/dev/shm/quobex-fuzz-scores-XXXXXX";
-    char onDisk[] = "/tmp/quobex-fuzz-scores-XXXXXX";
-    if (::mkdtemp(inMemory)) dir = inMemory;
-    else if (::mkdtemp(onDisk)) dir = onDisk;
-    else std::abort();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                          "/quobex-fuzz-scores-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    dir = pattern;
   }
   ~Scratch() {
     std::remove((dir + "/input").c_str());

@@ -23,12 +23,6 @@ namespace gametest {
 
 namespace vk = platform::vk;
 
-// The shade tables as start-up builds them; the game's constructor reads shade65.
-inline void buildShadeTables() {
-  buildShadeTable(shade35, shadeFactor35());
-  buildShadeTable(shade65, shadeFactor65());
-}
-
 // One input event of a replay step, given to the mailbox as the window procedure would.
 struct Input {
   enum Kind { Key, Move, Press, Release } kind;
@@ -142,11 +136,6 @@ inline std::vector<int> soundIds() {
   return ids;
 }
 
-// Shade tables must exist before the game is built, so they come first.
-struct ShadeTablesReady {
-  ShadeTablesReady() { buildShadeTables(); }
-};
-
 // A fresh platform, a real mailbox and a game dealt from a known seed.
 class GameFixture : public ::testing::Test {
  protected:
@@ -165,7 +154,6 @@ class GameFixture : public ::testing::Test {
     return replay(game, mailbox, {Step{std::move(inputs), elapsedMs}}).back();
   }
 
-  ShadeTablesReady shadeTablesReady;
   GameState game;
   InputMailbox mailbox;
 };

@@ -47,7 +47,6 @@ size_t at(int x, int y) { return (static_cast<size_t>(y) * 320 + x) * 3; }
 class RenderTest : public GameFixture {
  protected:
   static void SetUpTestSuite() {
-    buildShadeTables();
     platform::seedRandom(5);
     ripples = new RippleBackground(100, 30, 10, 320, 240);
     // Drops in mid-life over the whole screen, so the map really displaces pixels.
@@ -104,7 +103,7 @@ class RenderTest : public GameFixture {
       for (int i = 0; i < 12; ++i) {
         const uint32_t colour = game.colourRing[3 * hue + bevelShade(i, j)];
         for (int k = 0; k < 3; ++k) {
-          const int expected = shade35[under(x + i, y + j, k)] + ((colour >> (8 * k)) & 0xFF);
+          const int expected = game.shade35[under(x + i, y + j, k)] + ((colour >> (8 * k)) & 0xFF);
           ASSERT_EQ(frame[at(x + i, y + j) + k], expected)
               << "block at " << x << "," << y << " pixel " << i << "," << j << " byte " << k;
         }
@@ -288,7 +287,7 @@ TEST_F(RenderTest, ClearingRowsShowOnlyTheFlashFrameOfTheMoment) {
     auto blockUnder = [&](int hue, int cellX, int cellY) {
       return [&, hue, cellX, cellY](int x, int y, int k) {
         const uint32_t colour = game.colourRing[3 * hue + bevelShade(x - cellX, y - cellY)];
-        return std::min(255, shade35[ground(x, y, k)] + int((colour >> (8 * k)) & 0xFF) +
+        return std::min(255, game.shade35[ground(x, y, k)] + int((colour >> (8 * k)) & 0xFF) +
                                  flashes(x, y) * (clearFrame + 1));
       };
     };

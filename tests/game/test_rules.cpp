@@ -511,7 +511,6 @@ std::vector<Step> recordedScript() {
 }
 
 TEST(RecordedGame, ASeedAndAScriptReplayOneGame) {
-  buildShadeTables();
   auto play = [](GameState& game, InputMailbox& mailbox) {
     platform::headless::reset();
     platform::seedRandom(4242);

@@ -57,6 +57,7 @@ TEST(ShadeTables, FactorsHaveTheirBitPatterns) {
 }
 
 TEST(ShadeTables, TruncateTheExactProduct) {
+  ShadeTable shade35, shade65;
   buildShadeTable(shade35, shadeFactor35());
   buildShadeTable(shade65, shadeFactor65());
   for (unsigned i = 0; i < 256; ++i) {

@@ -142,41 +142,6 @@ TEST(CopyChangedBlocks, MarksAndCopiesExactlyTheBlocksThatDiffer) {
   for (int row = 0; row < frameHeight; ++row) EXPECT_EQ(changes.rows[row], marked.rows[row]);
 }
 
-TEST(FindChangedBlocks, MarksExactlyTheBlocksThatDifferFromTheMagnifiedFrameAtEveryScale) {
-  const std::vector<uint8_t> before = patternFrame();
-  std::vector<uint8_t> after = before;
-  for (size_t at : changedBytes) after[at] ^= 0x21;
-  platform::FrameChanges want{};
-  for (size_t at : changedBytes) {
-    const size_t pixel = at / 3;
-    want.rows[pixel / frameWidth] |= 1u << (pixel % frameWidth / platform::blockPixels);
-  }
-  for (const int scale : {1, 2, 3}) {
-    SCOPED_TRACE(testing::Message() << "scale " << scale);
-    // Rows with room to spare after them, as an X image may have.
-    const size_t pitch = static_cast<size_t>(frameWidth * scale + 3) * 4;
-    std::vector<uint32_t> shown(pitch / 4 * frameHeight * scale, 0x12345678u);
-    platform::magnifyFrame(before.data(), scale, shown.data(), frameWidth * scale,
-                           frameHeight * scale, pitch);
-    platform::FrameChanges changes{};
-    changes.rows[7] = 1u << 19;  // what was marked before stays marked
-    EXPECT_FALSE(platform::findChangedBlocks(before.data(), shown.data(), scale, pitch, changes));
-    platform::FrameChanges marked{};
-    marked.rows[7] = 1u << 19;
-    for (int row = 0; row < frameHeight; ++row) ASSERT_EQ(changes.rows[row], marked.rows[row]);
-
-    changes = platform::FrameChanges{};
-    EXPECT_TRUE(platform::findChangedBlocks(after.data(), shown.data(), scale, pitch, changes));
-    for (int row = 0; row < frameHeight; ++row) EXPECT_EQ(changes.rows[row], want.rows[row]) << row;
-
-    // Once the changes are drawn, the image shows the new frame.
-    platform::magnifyChangedBlocks(after.data(), changes, scale, shown.data(), frameWidth * scale,
-                                   frameHeight * scale, pitch);
-    changes = platform::FrameChanges{};
-    EXPECT_FALSE(platform::findChangedBlocks(after.data(), shown.data(), scale, pitch, changes));
-  }
-}
-
 TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
   std::mt19937 random(5);
   std::vector<uint8_t> before(frameWidth * frameHeight * 3);

@@ -2,7 +2,8 @@
 // driver (no display needed): key codes, typed characters in code page 1250, mouse
 // positions and double-clicks, focus, close, and the order of posted messages; and the
 // frame hand-over. With QUOBEX_TEST_X11 set the window is a real one on $DISPLAY, where
-// the window thread sleeps on the X connection (tests/e2e/run_sdl_tests_on_x11.sh).
+// the window thread sleeps on the X connection and what it draws is read back from the
+// server (tests/e2e/run_sdl_tests_on_x11.sh).
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -19,14 +20,22 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/x11.h"
 #include "platform/window.h"
+#include "tests/sdl/x11_window.h"
 
 namespace {
 
 using platform::Message;
 using platform::MessageId;
 namespace vk = platform::vk;
+
+// Draws the frame handed over, as the window thread does when its pump hands out what is
+// queued (any input with it is dropped).
+void drawPresentedFrame() {
+  Message m;
+  while (platform::pollMessage(m)) {
+  }
+}
 
 // Replaces the window with a new one that shows the frame magnified by scale.
 void newWindow(int scale) {
@@ -412,10 +421,9 @@ int fillEventQueue() {
 // in the window: what reached the screen, however it was sent.
 void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
   if (getenv("QUOBEX_TEST_X11") == nullptr) return;
-  platform::waitUntilDrawn();
   std::vector<uint32_t> shown;
   int w = 0, h = 0;
-  ASSERT_TRUE(platform::xWindowPixels(platform::platformWindow(), shown, w, h));
+  ASSERT_TRUE(sdltest::xWindowPixels(sdltest::gameWindow(), shown, w, h));
   ASSERT_GE(w, 320 * scale);
   ASSERT_GE(h, 240 * scale);
   int wrong = 0;
@@ -429,12 +437,11 @@ void expectOnScreen(const std::vector<uint8_t>& frame, int scale) {
   EXPECT_EQ(wrong, 0) << "pixels on the screen that differ from the frame";
 }
 
-// Expects the window to show frame (B, G, R, bottom row first) magnified by scale: on the
-// screen, and in SDL's window surface where frames are drawn into it.
+// Expects the window to show frame (B, G, R, bottom row first) magnified by scale: in
+// SDL's window surface, and on X11 on the screen.
 void expectShown(const std::vector<uint8_t>& frame, int scale = 1) {
   expectOnScreen(frame, scale);
-  if (platform::drawsFramesDirectly()) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
+  SDL_Surface* surface = SDL_GetWindowSurface(sdltest::gameWindow());
   ASSERT_NE(surface, nullptr);
   ASSERT_GE(surface->w, 320 * scale);
   ASSERT_GE(surface->h, 240 * scale);
@@ -607,13 +614,11 @@ TEST_F(SdlInput, AtScaleNTheFrameIsMagnified) {
     } else {
       EXPECT_TRUE(platform::presentChanged(frame.data()));
     }
-    platform::drawPresentedFrame();
-    if (!platform::drawsFramesDirectly()) {
-      SDL_Surface* surface = SDL_GetWindowSurface(platform::platformWindow());
-      ASSERT_NE(surface, nullptr);
-      ASSERT_EQ(surface->w, 960);
-      ASSERT_EQ(surface->h, 720);
-    }
+    drawPresentedFrame();
+    SDL_Surface* surface = SDL_GetWindowSurface(sdltest::gameWindow());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 960);
+    ASSERT_EQ(surface->h, 720);
     expectShown(frame, 3);
   }
 }
@@ -664,18 +669,14 @@ TEST_F(SdlInput, FramesAndQuitFromAnotherThreadWakeTheWaitingLoop) {
   resetQuit();
 }
 
-TEST_F(SdlInput, OnX11FramesGoStraightToTheScreen) {
-  if (getenv("QUOBEX_TEST_X11") == nullptr) GTEST_SKIP() << "SDL's window surface elsewhere";
-  EXPECT_TRUE(platform::drawsFramesDirectly());
-}
-
 TEST_F(SdlInput, AWindowUncoveredShowsTheLastFrameAgain) {
   if (getenv("QUOBEX_TEST_X11") == nullptr) GTEST_SKIP() << "needs a real X server";
   std::vector<uint8_t> frame(320 * 240 * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 3 + i / 960);
   platform::present(frame.data());
+  drawPresentedFrame();
   expectOnScreen(frame, 1);
-  ASSERT_TRUE(platform::xCoverWindow(platform::platformWindow()));
+  ASSERT_TRUE(sdltest::xCoverWindow(sdltest::gameWindow()));
   // The window thread redraws when the pump hands it the exposure.
   std::thread quitter([] {
     SDL_Delay(300);
@@ -693,7 +694,7 @@ TEST_F(SdlInput, AFrameLikeTheLastOneHandedOverIsNotHandedOverAgain) {
   std::vector<uint8_t> frame(320 * 240 * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 5 + i / 960);
   platform::present(frame.data());
-  platform::drawPresentedFrame();
+  drawPresentedFrame();
   EXPECT_FALSE(platform::presentChanged(frame.data()));
   // One byte changed anywhere, in the first or last block or across a block boundary,
   // is a new picture, and the whole of it is shown.
@@ -702,7 +703,7 @@ TEST_F(SdlInput, AFrameLikeTheLastOneHandedOverIsNotHandedOverAgain) {
     frame[at] ^= 0x40;
     frame[frame.size() - 1 - at] ^= 0x01;
     EXPECT_TRUE(platform::presentChanged(frame.data())) << "byte " << at;
-    platform::drawPresentedFrame();
+    drawPresentedFrame();
     expectShown(frame);
     EXPECT_FALSE(platform::presentChanged(frame.data())) << "byte " << at << ", again";
   }

@@ -1,0 +1,85 @@
+// The files the game keeps between runs, through the system: a small file read whole, a
+// file replaced whole under a lock, and the per-user data directory. posix/files.cpp
+// implements it on Linux, win32/files.cpp on Windows. The game thread reads and saves the
+// score table through it; main enters the data directory through it before anything else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An open file as a write step sees it: a file descriptor on Linux, a HANDLE on Windows.
+using FileHandle = intptr_t;
+
+// Puts length bytes into file at its current position; false on any error. Saves use
+// writeAll; tests pass failing steps to play a full disk, an I/O error or a hung disk.
+using WriteStep = bool (*)(FileHandle file, const uint8_t* bytes, size_t length);
+
+// Writes every byte, retrying interrupted and partial writes; false on any error.
+bool writeAll(FileHandle file, const uint8_t* bytes, size_t length);
+
+// Reads path into bytes when it is (or the system's own link rules lead to) a regular file
+// of exactly size bytes; false otherwise, bytes then untouched. Never blocks (a FIFO or a
+// device is not opened for reading), never changes the file.
+bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
+
+// One save of a whole file: made for a save, asked for what is there now, given the new
+// bytes once; the lock and every file it opened go with it. Only a regular file is ever
+// replaced; links are followed only where the system itself would follow them (on Linux
+// not a link planted in a shared sticky directory by a third user while
+// fs.protected_symlinks is on; on Windows never a reparse point). The new bytes go to a
+// temporary beside the final name, flushed to the disk, and take the name in one step, so a
+// failure or a kill at any point leaves the old file whole; the directory entry is flushed
+// too. The new file keeps the old one's owner, group, mode and extended attributes
+// (access lists included); where the directory refuses the temporary or the
+// replacement, or those cannot be copied, a writable file is written in place instead.
+class FileReplacement {
+ public:
+  // Takes the exclusive lock that every save of the same file takes, waiting a few seconds
+  // at most for another game's save: on Linux a lock on the file itself, on Windows (which
+  // replaces no file that is open) on a hidden "<name>.lock" beside it that stays. Opens
+  // the file the save will write (the temporary, or the file itself) but writes nothing.
+  explicit FileReplacement(const char* path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False when the save is skipped: nothing usable at the name (a directory, a device, a
+  // FIFO, a link the system would not follow, a missing directory), a read-only file, a
+  // file held open without sharing by another program, or a lock that never came.
+  bool ready() const { return output_ != noFile; }
+  // The file as it is now, under the lock: true when it holds exactly size bytes.
+  bool readCurrent(uint8_t* bytes, size_t size) const;
+  // Puts bytes under the name; true when the name now holds them. Only once.
+  bool commit(const uint8_t* bytes, size_t size, WriteStep step = writeAll);
+
+ private:
+  static constexpr FileHandle noFile = -1;
+  std::string target_;       // the final name, links followed
+  std::string temporary_;    // the temporary's name; empty when writing in place
+  FileHandle locked_ = noFile;  // the file holding the lock
+  FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
+  bool createdHere_ = false;    // Linux: target_ was made empty by this save (no file before)
+  bool committed_ = false;
+};
+
+// Where the per-user data directory is: base must exist already; the directories of below,
+// each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when
+// XDG_DATA_HOME is absolute, else $HOME, ".local", "share", "quobex2" when HOME is
+// absolute; Windows: %APPDATA%, "Quobex 2". An empty base when the environment names none.
+struct DataDirectory {
+  std::string base;
+  std::vector<std::string> below;
+};
+// Reads the environment; main calls it for --user-data.
+DataDirectory userDataDirectory();
+
+// Makes base/below the working directory, creating below's missing parts (private to the
+// user, each flushed into its parent) but never base itself. On failure the working
+// directory is unchanged and why says what went wrong, for the one line main prints.
+bool enterDataDirectory(const DataDirectory& where, std::string& why);
+
+}  // namespace platform

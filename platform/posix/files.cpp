@@ -1,0 +1,498 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+bool writeAll(FileHandle file, const uint8_t* bytes, size_t length) {
+  const int fd = static_cast<int>(file);
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+
+// Reads exactly size bytes from the start of fd.
+bool readAt(int fd, uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Whether fd is a regular file of exactly size bytes.
+bool regularOfSize(int fd, size_t size) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(size);
+}
+
+}  // namespace
+
+bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
+  // Only a regular file is opened (a FIFO would block, a device may act on open), and
+  // without blocking, then checked again once open. The kernel follows the links itself,
+  // with its own protections.
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<uint8_t> image(size);
+  const bool whole = regularOfSize(fd, size) && readAt(fd, image.data(), size);
+  ::close(fd);
+  if (whole) std::memcpy(bytes, image.data(), size);
+  return whole;
+}
+
+namespace {
+
+// Temporaries are named "<file>.quobex2-save.XXXXXX", a pattern no other program uses, so
+// that a later save can tell the leftovers of a killed save from anyone else's files.
+constexpr char temporaryInfix[] = ".quobex2-save.";
+constexpr size_t temporaryUniqueBytes = 6;  // mkstemp's XXXXXX: letters and digits
+// As many links as the kernel follows before it reports a loop.
+constexpr int linkHopLimit = 40;
+// How long a save waits for another game's save of the same file. Saves take milliseconds;
+// a lock held longer is someone else's doing, and the game must not hang on it.
+constexpr int lockWaitMs = 3000;
+constexpr long lockPollNs = 2'000'000;
+// A file replaced under our feet while we waited for its lock is looked up again; a name
+// that keeps changing that often is not a game's doing.
+constexpr int lookupAttempts = 20;
+
+// The directory part of path with its final '/', or "" for a name in the working directory.
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The directory to open for path's directory part.
+std::string openableDirectory(const std::string& path) {
+  const std::string directory = directoryOf(path);
+  return directory.empty() ? std::string(".") : directory;
+}
+
+// The contents of the link at path; false when it cannot be read.
+bool readLink(const std::string& path, std::string& text) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      text.assign(buffer.data(), static_cast<size_t>(n));
+      return !text.empty();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Whether the kernel's fs.protected_symlinks is on; an unreadable setting counts as on.
+bool symlinksProtected() {
+  const int fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char value = '1';
+  const bool read = ::read(fd, &value, 1) == 1;
+  ::close(fd);
+  return !read || value != '0';
+}
+
+// Whether the kernel would follow the link at path (described by link) for this process:
+// with fs.protected_symlinks on, a link in a sticky world-writable directory is followed
+// only by its owner or when it belongs to the directory's owner (root has no exception).
+bool kernelFollows(const std::string& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat directory;
+  if (::stat(openableDirectory(path).c_str(), &directory) != 0) return false;
+  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  if (!shared || directory.st_uid == link.st_uid) return true;
+  return !symlinksProtected();
+}
+
+// The name a save writes to: path with its links followed by hand the way open(2) follows
+// them, protections included, except that a link whose target is missing gives the
+// target's name, which is what a plain create through the link would make. exists tells
+// whether something (st) is there. False when the name cannot be resolved (a loop of links,
+// a component that is no directory, a directory we may not search, a link the kernel would
+// refuse to follow): the save is then skipped.
+bool resolveTarget(const char* path, std::string& target, struct stat& st, bool& exists) {
+  target = path;
+  for (int hop = 0; hop <= linkHopLimit; ++hop) {
+    if (::lstat(target.c_str(), &st) != 0) {
+      exists = false;
+      return errno == ENOENT;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      return true;
+    }
+    std::string text;
+    if (!kernelFollows(target, st) || !readLink(target, text)) return false;
+    // A relative link is read from the directory holding the link.
+    target = text[0] == '/' ? text : directoryOf(target) + text;
+  }
+  return false;
+}
+
+// Whether name is base followed by the temporaries' infix and mkstemp's six characters.
+bool isTemporaryOf(const char* name, const std::string& base) {
+  const size_t prefix = base.size() + sizeof temporaryInfix - 1;
+  if (std::strlen(name) != prefix + temporaryUniqueBytes) return false;
+  if (base.compare(0, base.size(), name, base.size()) != 0) return false;
+  if (std::strncmp(name + base.size(), temporaryInfix, sizeof temporaryInfix - 1) != 0)
+    return false;
+  for (size_t i = prefix; i < prefix + temporaryUniqueBytes; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return true;
+}
+
+// Whether two stat results describe the same file (not merely the same name).
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether name still holds the open file fd: a regular file that nobody replaced or removed.
+bool stillNamed(int fd, const std::string& name) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink > 0 &&
+         ::lstat(name.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// Removes what saves killed midway left beside target. A save holds an exclusive lock on its
+// temporary until the rename, and the kernel drops it when the process dies, so a temporary
+// we can lock belongs to no live save (of this or another running game) and goes; anything
+// that is not a regular file of our name pattern stays.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string directory = directoryOf(target);
+  const std::string base = target.substr(directory.size());
+  DIR* listing = ::opendir(openableDirectory(target).c_str());
+  if (!listing) return;
+  const int dirFd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!isTemporaryOf(entry->d_name, base)) continue;
+    // Nothing but a regular file is opened: opening a device can act on it.
+    struct stat named;
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
+    const int fd =
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(opened, named))
+      ::unlinkat(dirFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+// A new, locked temporary beside target (its name in name), or -1 with errno from mkstemp
+// when the directory refuses it.
+int createTemporary(const std::string& target, std::string& name) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    name = target + temporaryInfix + std::string(temporaryUniqueBytes, 'X');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Another game's clean-up may have locked the new file before we did (it then removes
+    // it) or removed it already; then this one is not ours to use. A file system without
+    // flock saves without the lock.
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!taken && stillNamed(fd, name)) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Takes fd's exclusive lock, waiting lockWaitMs at most. A file system without flock
+// counts as locked: saves there are as safe as before locks existed.
+bool lockWithin(int fd) {
+  for (int waited = 0;; waited += static_cast<int>(lockPollNs / 1'000'000)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno == ENOLCK || errno == EINVAL;
+    if (waited >= lockWaitMs) return false;
+    const timespec pause{0, lockPollNs};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// The directory refusing us a new file or the replacement of the existing one (a shared
+// scores directory, or one with the sticky bit where the file is another user's): the
+// cases where writing the existing file in place still saves it.
+bool refusedByDirectory(int error) { return error == EACCES || error == EPERM; }
+
+// The locked file opened again for writing over it, or -1 when we may not write it.
+int openInPlace(const std::string& target, int locked) {
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened, expected;
+  if (::fstat(fd, &opened) == 0 && ::fstat(locked, &expected) == 0 &&
+      S_ISREG(opened.st_mode) && sameFile(opened, expected))
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The names of fd's extended attributes; false when they cannot be listed (an empty list
+// where the file system has none).
+bool attributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  ssize_t size = ::flistxattr(fd, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::vector<char> list(static_cast<size_t>(size));
+  size = ::flistxattr(fd, list.data(), list.size());
+  if (size < 0) return false;
+  for (size_t i = 0; i < static_cast<size_t>(size); i += std::strlen(list.data() + i) + 1)
+    names.emplace_back(list.data() + i);
+  return true;
+}
+
+// Gives the temporary exactly the old file's extended attributes, its access list
+// (system.posix_acl_access) among them: those the temporary inherited from the directory's
+// default list go first. False when one cannot be read or written (a security label only
+// the administrator may set, for one).
+bool copyAttributes(int from, int to) {
+  std::vector<std::string> theirs, ours;
+  if (!attributeNames(from, theirs) || !attributeNames(to, ours)) return false;
+  for (const std::string& name : ours) {
+    bool kept = false;
+    for (const std::string& their : theirs) kept = kept || their == name;
+    if (!kept && ::fremovexattr(to, name.c_str()) != 0) return false;
+  }
+  for (const std::string& name : theirs) {
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::vector<char> value(static_cast<size_t>(size));
+    if (::fgetxattr(from, name.c_str(), value.data(), value.size()) != size) return false;
+    // The same value there already (an inherited label) needs no permission to keep.
+    std::vector<char> present(value.size() + 1);
+    if (::fgetxattr(to, name.c_str(), present.data(), present.size()) == size &&
+        std::memcmp(present.data(), value.data(), value.size()) == 0)
+      continue;
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Makes the temporary carry what the old file carries: owner, group, attributes and mode.
+// False when any of it cannot be kept; the save then writes the old file in place, which
+// keeps them all, rather than let a score table lose its access list or fall to a group
+// the owner did not choose. The owner goes first since changing it clears the set-id bits,
+// the attributes before the mode since an access list sets the group bits.
+bool carryOver(int from, int to) {
+  struct stat old;
+  if (::fstat(from, &old) != 0) return false;
+  if (::fchown(to, old.st_uid, old.st_gid) != 0) {
+    // A user may not give a file away; another user's table replaced in a directory of
+    // ours becomes ours, as any editor would leave it, but keeps its group.
+    if (::fchown(to, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+  }
+  return copyAttributes(from, to) && ::fchmod(to, old.st_mode & 07777) == 0;
+}
+
+// Flushes the directory holding name, so that a rename or a creation in it survives a
+// power cut and not merely a crash of the program.
+void syncDirectoryOf(const std::string& name) {
+  const int fd = ::open(openableDirectory(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* path) {
+  // The name is resolved once per attempt; every later step works on the final name.
+  for (int attempt = 0; attempt < lookupAttempts && locked_ == noFile; ++attempt) {
+    struct stat old;
+    bool exists = false;
+    if (!resolveTarget(path, target_, old, exists)) return;
+    int fd = -1;
+    if (exists) {
+      // Only a regular file is ever replaced, and one the user made read-only stays as it is.
+      if (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+      fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return;
+    } else {
+      // An empty file holds the name and the lock until the save replaces it, so that two
+      // first saves meet at the same lock; it is removed again if the save fails. It gets
+      // the permissions of any new file (the umask, a default access list), and the
+      // temporary gets them from it.
+      fd = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;  // another save made it first: look again
+        return;
+      }
+      createdHere_ = true;
+    }
+    if (!lockWithin(fd)) {
+      ::close(fd);
+      createdHere_ = false;
+      return;
+    }
+    // The save before ours may have replaced the file while we waited: then its lock is
+    // on the replaced one, and we look the name up again.
+    if (stillNamed(fd, target_)) {
+      locked_ = fd;
+    } else {
+      ::close(fd);
+      createdHere_ = false;
+    }
+  }
+  if (locked_ == noFile) return;
+
+  removeStaleTemporaries(target_);
+  // The temporary must live in the target's directory: rename only replaces atomically
+  // within one file system.
+  const int temporary = createTemporary(target_, temporary_);
+  if (temporary >= 0 && carryOver(static_cast<int>(locked_), temporary)) {
+    output_ = temporary;
+    return;
+  }
+  if (temporary >= 0) {
+    ::close(temporary);
+    ::unlink(temporary_.c_str());
+  } else if (!refusedByDirectory(errno)) {
+    temporary_.clear();
+    return;
+  }
+  temporary_.clear();
+  // The directory refuses new files, or the file carries what a new one cannot, but the
+  // file itself is writable: it is written over in place, as a plain write would. This is
+  // the one case where a crash or a full disk during the save can leave a damaged file
+  // behind (the reader then refuses it); losing the save every time would be worse.
+  const int inPlace = openInPlace(target_, static_cast<int>(locked_));
+  if (inPlace >= 0) output_ = inPlace;
+}
+
+FileReplacement::~FileReplacement() {
+  if (output_ != noFile) ::close(static_cast<int>(output_));
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  // The empty file that held the name for a save that failed goes while we still hold its
+  // lock; a save waiting for it then finds the name free and looks again.
+  if (!committed_ && createdHere_ && stillNamed(static_cast<int>(locked_), target_) &&
+      regularOfSize(static_cast<int>(locked_), 0))
+    ::unlink(target_.c_str());
+  if (locked_ != noFile) ::close(static_cast<int>(locked_));
+}
+
+bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
+  if (locked_ == noFile) return false;
+  const int fd = static_cast<int>(locked_);
+  std::vector<uint8_t> image(size);
+  if (!regularOfSize(fd, size) || !readAt(fd, image.data(), size)) return false;
+  std::memcpy(bytes, image.data(), size);
+  return true;
+}
+
+bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) {
+  if (output_ == noFile || committed_) return false;
+  const int fd = static_cast<int>(output_);
+  output_ = noFile;
+  if (temporary_.empty()) {
+    // In place: from the start, a longer file cut to the new size.
+    bool written = step(fd, bytes, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+                   ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    committed_ = written;
+    return written;
+  }
+  // The temporary stays open, and so locked, until it has its final name. Once fsync has
+  // succeeded the bytes are on the disk, so closing cannot fail the save any more. The name
+  // must still hold the file we locked.
+  const bool written = step(fd, bytes, size) && ::fsync(fd) == 0;
+  bool moved = false;
+  if (written) {
+    if (stillNamed(static_cast<int>(locked_), target_)) {
+      moved = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    } else {
+      errno = ESTALE;
+    }
+  }
+  const int moveError = errno;
+  ::close(fd);
+  if (moved) {
+    committed_ = true;
+    syncDirectoryOf(target_);
+    return true;
+  }
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  // A sticky directory lets us create the temporary but not replace another user's file.
+  if (written && refusedByDirectory(moveError)) {
+    output_ = openInPlace(target_, static_cast<int>(locked_));
+    if (output_ != noFile) return commit(bytes, size, step);
+  }
+  return false;
+}
+
+DataDirectory userDataDirectory() {
+  // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return {xdg, {"quobex2"}};
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return {home, {".local", "share", "quobex2"}};
+  return {};
+}
+
+bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+  if (where.base.empty()) {
+    why = "neither XDG_DATA_HOME nor HOME is an absolute path";
+    return false;
+  }
+  struct stat st;
+  if (::stat(where.base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = where.base + " is not an existing directory";
+    return false;
+  }
+  // Every missing part is made private, as the data directory itself is, and flushed into
+  // its parent so that a power cut does not lose the directory the next save lands in.
+  std::string dir = where.base;
+  for (const std::string& part : where.below) {
+    dir += "/" + part;
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+      syncDirectoryOf(dir);
+    } else if (errno != EEXIST) {
+      why = "cannot create " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    why = "cannot enter " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,315 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+// Temporaries are named "<file>.quobex2-save.XXXXXX", a pattern no other program uses, so
+// that a later save can tell the leftovers of a killed save from anyone else's files.
+constexpr char temporaryInfix[] = ".quobex2-save.";
+// How long a save waits for another game's save of the same file (see the Linux side).
+constexpr DWORD lockWaitMs = 3000;
+constexpr DWORD lockPollMs = 2;
+// Every handle lets other programs read, write and rename or delete the file, as a plain
+// fopen does: a game never keeps anyone else from the table.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether the open file is a plain file on a disk: no directory, device, pipe, or reparse
+// point (a link or junction is never followed: the handles are opened on the point itself).
+bool plainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) return false;
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// Opens path itself (never what a reparse point there names) for access.
+HANDLE openExisting(const std::string& path, DWORD access) {
+  return CreateFileA(path.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Reads exactly size bytes from the start of file.
+bool readAt(HANDLE file, uint8_t* bytes, size_t size) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  size_t done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    if (!ReadFile(file, bytes + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+// Whether file is a plain file of exactly size bytes, read into bytes.
+bool readWhole(HANDLE file, uint8_t* bytes, size_t size) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!plainFile(file, info) || sizeOf(info) != size) return false;
+  std::vector<uint8_t> image(size);
+  if (!readAt(file, image.data(), size)) return false;
+  std::memcpy(bytes, image.data(), size);
+  return true;
+}
+
+// Takes the save lock on the lock file, waiting lockWaitMs at most.
+bool lockWithin(HANDLE file) {
+  for (DWORD waited = 0;; waited += lockPollMs) {
+    OVERLAPPED where{};
+    where.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
+      return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return false;
+    if (waited >= lockWaitMs) return false;
+    Sleep(lockPollMs);
+  }
+}
+
+// The directory part of path with its final separator, or "" for a name in the working
+// directory.
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Removes what saves killed midway left beside target. Every save cleans up under the
+// lock and has closed or replaced its own temporary before it lets the lock go, so any
+// temporary found here is dead; one another program holds open stays.
+void removeStaleTemporaries(const std::string& target) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((target + temporaryInfix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::string directory = directoryOf(target);
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    const std::string name = directory + found.cFileName;
+    if (name.size() != target.size() + sizeof temporaryInfix - 1 + 6) continue;
+    DeleteFileA(name.c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+// A new temporary beside target, open for writing (its name in name), or
+// INVALID_HANDLE_VALUE when the directory refuses it.
+HANDLE createTemporary(const std::string& target, std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // Not the game's random generator: its draws are part of the game.
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    uint64_t seed = static_cast<uint64_t>(counter.QuadPart) ^ (GetCurrentProcessId() * 2654435761u) ^
+                    static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull;
+    name = target + temporaryInfix;
+    for (int i = 0; i < 6; ++i, seed /= 62) name += letters[seed % 62];
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes bytes over file from its start, cut to their size, and flushed.
+bool writeInPlace(HANDLE file, const uint8_t* bytes, size_t size, WriteStep step) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && step(fileOf(file), bytes, size) &&
+         SetEndOfFile(file) && FlushFileBuffers(file);
+}
+
+}  // namespace
+
+bool writeAll(FileHandle file, const uint8_t* bytes, size_t length) {
+  while (length > 0) {
+    DWORD n = 0;
+    const DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+    if (!WriteFile(handleOf(file), bytes, chunk, &n, nullptr) || n == 0) return false;
+    bytes += n;
+    length -= n;
+  }
+  return true;
+}
+
+bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
+  const HANDLE file = openExisting(path, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool whole = readWhole(file, bytes, size);
+  CloseHandle(file);
+  return whole;
+}
+
+namespace {
+
+// Opens the table for what a save does to it: write access too, so that a read-only file,
+// or one we may not write, is refused and left alone. A sharing violation (another program
+// holds the file without sharing) refuses it as well: the save is skipped and the table
+// stays in memory. INVALID_HANDLE_VALUE with missing set when there is no file yet.
+HANDLE openTable(const std::string& target, bool& missing) {
+  const HANDLE file = openExisting(target, GENERIC_READ | GENERIC_WRITE);
+  missing = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file != INVALID_HANDLE_VALUE &&
+      (!plainFile(file, info) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* path) : target_(path) {
+  bool missing = false;
+  HANDLE table = openTable(target_, missing);
+  if (table == INVALID_HANDLE_VALUE && !missing) return;
+  if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
+
+  // Windows will not replace a file that any handle holds open, so the lock cannot live on
+  // the table itself: it is a hidden file beside it that is never replaced nor removed
+  // (removing it would let a save that opened it lock a file nobody else sees).
+  const HANDLE lock = CreateFileA((target_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  shareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (lock != INVALID_HANDLE_VALUE && (!plainFile(lock, info) || !lockWithin(lock))) {
+    CloseHandle(lock);
+    return;
+  }
+  // A directory that refuses the lock file saves unlocked, as before locks existed.
+  if (lock != INVALID_HANDLE_VALUE) locked_ = fileOf(lock);
+
+  // Under the lock, the table is looked at again: another save may have made or changed it.
+  table = openTable(target_, missing);
+  if (table == INVALID_HANDLE_VALUE && !missing) return;
+  removeStaleTemporaries(target_);
+  const HANDLE temporary = createTemporary(target_, temporary_);
+  if (temporary != INVALID_HANDLE_VALUE) {
+    if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
+    output_ = fileOf(temporary);
+    return;
+  }
+  // The directory refuses new files but the table itself is writable: it is written over
+  // in place, as a plain write would; a crash during that write can damage it.
+  temporary_.clear();
+  if (table != INVALID_HANDLE_VALUE) output_ = fileOf(table);
+}
+
+FileReplacement::~FileReplacement() {
+  if (output_ != noFile) CloseHandle(handleOf(output_));
+  if (!committed_ && !temporary_.empty()) DeleteFileA(temporary_.c_str());
+  if (locked_ != noFile) CloseHandle(handleOf(locked_));
+}
+
+bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
+  return (locked_ != noFile || output_ != noFile) && readWholeFile(target_.c_str(), bytes, size);
+}
+
+bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) {
+  if (output_ == noFile || committed_) return false;
+  const HANDLE output = handleOf(output_);
+  output_ = noFile;
+  if (temporary_.empty()) {
+    committed_ = writeInPlace(output, bytes, size, step);
+    CloseHandle(output);
+    return committed_;
+  }
+  const bool written = step(fileOf(output), bytes, size) && FlushFileBuffers(output);
+  CloseHandle(output);
+  if (!written) return false;
+  // ReplaceFile keeps what the old file carries (its access list, attributes and streams);
+  // a new table, or a file system where that cannot be done, takes a plain replacement that
+  // reaches the disk before it returns. Another game reading the table for a moment holds
+  // it open and makes either fail: they are tried again for a while. A program that keeps
+  // holding it skips the save; the table stays in memory and the file as it was.
+  for (DWORD waited = 0; waited < lockWaitMs; waited += 10) {
+    bool missing = false;
+    const HANDLE table = openTable(target_, missing);
+    if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
+    if (table == INVALID_HANDLE_VALUE && !missing) return false;
+    const bool replaced =
+        (!missing && ReplaceFileA(target_.c_str(), temporary_.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+        MoveFileExA(temporary_.c_str(), target_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (replaced) {
+      committed_ = true;
+      temporary_.clear();
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+        error != ERROR_UNABLE_TO_REMOVE_REPLACED)
+      return false;
+    Sleep(10);
+  }
+  return false;
+}
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string errorText(DWORD error) { return "error " + std::to_string(error); }
+
+}  // namespace
+
+DataDirectory userDataDirectory() {
+  wchar_t buffer[MAX_PATH * 2];
+  const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH * 2);
+  if (n == 0 || n >= MAX_PATH * 2) return {};
+  return {narrow(std::wstring(buffer, n)), {"Quobex 2"}};
+}
+
+bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+  if (where.base.empty()) {
+    why = "APPDATA is not set";
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(wide(where.base).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = where.base + " is not an existing directory";
+    return false;
+  }
+  std::string dir = where.base;
+  for (const std::string& part : where.below) {
+    dir += "\\" + part;
+    if (!CreateDirectoryW(wide(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      why = "cannot create " + dir + ": " + errorText(GetLastError());
+      return false;
+    }
+  }
+  if (!SetCurrentDirectoryW(wide(dir).c_str())) {
+    why = "cannot enter " + dir + ": " + errorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

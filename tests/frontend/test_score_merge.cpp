@@ -1,0 +1,252 @@
+// Saving a record into a "hiscores" that another running game may have saved since this
+// one read it: the save merges under a lock, so no game loses another's record. Single
+// saves against a table changed behind their back, the screen after such a save, two
+// processes saving at the same moment, and the file read by a reader written apart from
+// the game (tests/tools/read_hiscores.py).
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "frontend/high_score_table.h"
+#include "frontend/score_file.h"
+#include "frontend_fixture.h"
+
+namespace {
+
+using Table = std::vector<HighScoreEntry>;
+
+// An empty table: every name empty with a tail that differs from entry to entry.
+Table emptyTable() {
+  Table table(scoreEntryCount);
+  for (int e = 0; e < scoreEntryCount; ++e) {
+    for (int b = 0; b < scoreNameBytes; ++b) table[e].name[b] = static_cast<uint8_t>(e * 5 + b + 1);
+    table[e].name[0] = 0;
+    table[e].score = 0;
+  }
+  return table;
+}
+
+HighScoreEntry named(const char* name, uint32_t score) {
+  HighScoreEntry e{};
+  std::memset(e.name, 0x5A, scoreNameBytes);  // a tail after the name, as the game leaves
+  std::memcpy(e.name, name, std::strlen(name) + 1);
+  e.score = score;
+  return e;
+}
+
+std::string nameOf(const HighScoreEntry& e) {
+  return std::string(reinterpret_cast<const char*>(e.name),
+                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
+}
+
+// A level's five places as "NAME:SCORE".
+std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
+  std::vector<std::string> out;
+  for (int p = 0; p < 5; ++p) {
+    const HighScoreEntry& e = entries[5 * (level - 1) + p];
+    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
+  }
+  return out;
+}
+
+// The table with the given level's places set from (name, score) pairs, best first.
+Table withLevel(Table table, int level, std::vector<HighScoreEntry> places) {
+  for (size_t p = 0; p < places.size(); ++p) table[5 * (level - 1) + p] = places[p];
+  return table;
+}
+
+// This game's view: the table it read, then its record put in by the usual rules.
+Table withRecord(Table table, int level, const HighScoreEntry& record, int& place) {
+  HighScoreEntry* first = table.data() + 5 * (level - 1);
+  place = makeRoomForScore(first, record.score);
+  if (place >= 0) first[place] = record;
+  return table;
+}
+
+class ScoreMergeTest : public FrontendTest {};
+
+TEST_F(ScoreMergeTest, RecordIsMergedIntoWhatIsOnDisk) {
+  const Table read = withLevel(emptyTable(), 4, {named("Ann", 900), named("Bo", 300)});
+  struct Case {
+    const char* name;
+    bool fileChanged;   // another game saved between this game's read and its save
+    Table onDisk;       // what is there at the save (nothing written when empty)
+    std::vector<uint8_t> rawOnDisk;  // or these bytes instead
+    std::vector<std::string> expected;  // level 4 afterwards, on disk and on the screen
+  };
+  const Case cases[] = {
+      {"the file as this game read it", false, read, {},
+       {"Ann:900", "Cy:500", "Bo:300", ":0", ":0"}},
+      {"another game added a better record", true,
+       withLevel(read, 4, {named("Dee", 1000), named("Ann", 900), named("Bo", 300)}), {},
+       {"Dee:1000", "Ann:900", "Cy:500", "Bo:300", ":0"}},
+      {"another game's record of the same score stays above", true,
+       withLevel(read, 4, {named("Ann", 900), named("Eve", 500), named("Bo", 300)}), {},
+       {"Ann:900", "Eve:500", "Cy:500", "Bo:300", ":0"}},
+      {"five better records leave no place", true,
+       withLevel(read, 4, {named("F1", 950), named("F2", 940), named("F3", 930),
+                           named("F4", 920), named("F5", 910)}), {},
+       {"F1:950", "F2:940", "F3:930", "F4:920", "F5:910"}},
+      {"no file any more: this game's table", true, {}, {},
+       {"Ann:900", "Cy:500", "Bo:300", ":0", ":0"}},
+      {"a damaged file: this game's table", true, {}, std::vector<uint8_t>(scoreFileSize, 7),
+       {"Ann:900", "Cy:500", "Bo:300", ":0", ":0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("hiscores");
+    if (!c.onDisk.empty()) {
+      ASSERT_TRUE(writeScoreFile(c.onDisk.data(), "hiscores"));
+    }
+    if (!c.rawOnDisk.empty()) writeBytes("hiscores", c.rawOnDisk);
+    int place = -1;
+    Table mine = withRecord(read, 4, named("Cy", 500), place);
+    ASSERT_EQ(place, 1);
+    const Table plain = mine;
+
+    platform::seedRandom(4711);
+    ASSERT_TRUE(saveScoreEntry(mine.data(), 4, place, "hiscores"));
+    EXPECT_EQ(placesOf(mine.data(), 4), c.expected) << "in memory";
+    Table stored(scoreEntryCount);
+    ASSERT_TRUE(readScoreFile(stored.data(), "hiscores"));
+    EXPECT_EQ(placesOf(stored.data(), 4), c.expected) << "on disk";
+    for (int e = 0; e < scoreEntryCount; ++e) {
+      EXPECT_EQ(0, std::memcmp(stored[e].name, mine[e].name, scoreNameBytes)) << "entry " << e;
+      EXPECT_EQ(stored[e].score, mine[e].score) << "entry " << e;
+    }
+
+    // Where nothing changed, the bytes are those of a plain save with the same draws.
+    if (!c.fileChanged) {
+      const std::vector<uint8_t> merged = readBytes("hiscores");
+      platform::seedRandom(4711);
+      ASSERT_TRUE(writeScoreFile(plain.data(), "plain"));
+      EXPECT_EQ(readBytes("plain"), merged);
+    }
+  }
+}
+
+// The screen shows the merged list right after the name is entered.
+TEST_F(ScoreMergeTest, ScreenShowsTheMergedTable) {
+  HighScoreTable table;
+  table.load("hiscores");  // no file yet
+  ASSERT_EQ(table.submit(2, 700), ScreenId::Scores);
+  const Table other = withLevel(emptyTable(), 2, {named("Other", 800), named("Late", 100)});
+  ASSERT_TRUE(writeScoreFile(other.data(), "hiscores"));
+
+  InputMailbox mailbox;
+  type(mailbox, "Me");
+  press(mailbox, platform::vk::Return);
+  EXPECT_EQ(table.update(mailbox, 10), ScreenId::Scores);
+  EXPECT_FALSE(table.editing);
+  const HighScoreTable::Look look = table.look();
+  std::vector<std::string> shown;
+  for (int p = 0; p < 5; ++p)
+    shown.push_back(nameOf(named(reinterpret_cast<const char*>(look.names[p]), 0)) + ":" +
+                    std::to_string(look.scores[p]));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Other:800", "Me:700", "Late:100", ":0", ":0"}));
+  EXPECT_EQ(table.topScore(2), 800u);
+}
+
+// Two processes save records of their own to the same file at the same moment, a hundred
+// times over, half of the rounds with no file yet: every record of every round is found.
+TEST_F(ScoreMergeTest, TwoProcessesSavingAtOnceLoseNothing) {
+  constexpr int rounds = 100;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove("hiscores");
+    const bool fileBefore = round % 2 == 1;
+    const Table before = withLevel(emptyTable(), 7, {named("Old", 10)});
+    if (fileBefore) {
+      ASSERT_TRUE(writeScoreFile(before.data(), "hiscores"));
+    }
+
+    // Both children block on the pipe until the parent closes it, then save at once.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child) {
+      children[child] = ::fork();
+      ASSERT_GE(children[child], 0);
+      if (children[child] == 0) {
+        ::alarm(60);
+        ::close(go[1]);
+        char byte;
+        (void)!::read(go[0], &byte, 1);
+        const std::string name = (child == 0 ? "Left" : "Right") + std::to_string(round);
+        int place = -1;
+        Table mine = withRecord(fileBefore ? before : emptyTable(), 7,
+                                named(name.c_str(), 100u + static_cast<uint32_t>(child)), place);
+        ::_exit(place >= 0 && saveScoreEntry(mine.data(), 7, place, "hiscores") ? 0 : 1);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    Table stored(scoreEntryCount);
+    ASSERT_TRUE(readScoreFile(stored.data(), "hiscores"));
+    const std::string r = std::to_string(round);
+    std::vector<std::string> expected = {"Right" + r + ":101", "Left" + r + ":100"};
+    expected.push_back(fileBefore ? "Old:10" : ":0");
+    expected.insert(expected.end(), {":0", ":0"});
+    ASSERT_EQ(placesOf(stored.data(), 7), expected);
+    ASSERT_EQ(listing(), std::vector<std::string>{"hiscores"});
+  }
+}
+
+// The reader written apart from the game (python, standard library only) agrees with the
+// game's writer on every place, and refuses what the game refuses.
+TEST_F(ScoreMergeTest, IndependentReaderAgrees) {
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3 here";
+  const std::string reader =
+      std::string("python3 ") + QUOBEX_SOURCE_DIR + "/tests/tools/read_hiscores.py";
+  Table table = emptyTable();
+  for (int e = 0; e < scoreEntryCount; e += 3) {
+    const std::string name = "P" + std::to_string(e) + (e % 2 ? "\xE8\xE9" : "");  // čé
+    table[e] = named(name.c_str(), 0xFFFFFFF0u - static_cast<uint32_t>(e));
+  }
+  std::memset(table[49].name, 'Z', scoreNameBytes);  // 25 bytes, no terminator
+  ASSERT_TRUE(writeScoreFile(table.data(), "hiscores"));
+
+  const auto run = [](const std::string& command, std::string& output) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer;
+    output.clear();
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+      output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output;
+  ASSERT_EQ(run(reader + " --all hiscores", output), 0) << output;
+  std::string expected;
+  for (int e = 0; e < scoreEntryCount; ++e) {
+    std::string name = nameOf(table[e]);
+    if (e % 3 == 0 && e % 2) name.replace(name.size() - 2, 2, "\xC4\x8D\xC3\xA9");  // UTF-8
+    expected += std::to_string(e / 5 + 1) + " " + std::to_string(e % 5 + 1) + " " +
+                std::to_string(table[e].score) + " " + name + "\n";
+  }
+  EXPECT_EQ(output, expected);
+
+  std::vector<uint8_t> bytes = readBytes("hiscores");
+  bytes[101] ^= 1;  // the check catches it
+  writeBytes("changed", bytes);
+  bytes.pop_back();
+  writeBytes("short", bytes);
+  for (const char* refused : {"changed", "short"}) {
+    Table unused(scoreEntryCount);
+    EXPECT_FALSE(readScoreFile(unused.data(), refused)) << refused;
+    EXPECT_EQ(run(reader + " " + refused + " 2>/dev/null", output), 1) << refused;
+  }
+}
+
+}  // namespace
