@@ -65,6 +65,38 @@ e2e_lit_text "$E2E_DIR/menu.png" 70 150 "New Game" || fail "the menu with \"New 
 e2e_lit_text "$E2E_DIR/menu.png" 70 90 "High Scores" && fail "\"High Scores\" is lit before it is selected"
 pass "the main menu is where the Linux game draws it"
 
+# Presses the left button at window point ($1, $2), moves the pointer by ($3, $4) and lets
+# go; slow enough that the window manager takes the move loop's press as a drag.
+hold_and_move() {
+  local wx wy
+  read -r wx wy <<<"$(e2e_window_position)"
+  xdotool mousemove $((wx + $1)) $((wy + $2))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  if [ "$3 $4" != "0 0" ]; then
+    xdotool mousemove_relative -- $(($3 / 2)) $(($4 / 2))
+    sleep 0.2
+    xdotool mousemove_relative -- $(($3 - $3 / 2)) $(($4 - $4 / 2))
+    sleep 0.3
+  fi
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+hold_and_move 160 200 60 40
+read -r x y <<<"$(e2e_window_position)"
+[ "$x $y" = "412 304" ] || fail "dragged by (60, 40), the window is at $x $y"
+e2e_screenshot "$E2E_DIR/moved.png"
+e2e_lit_text "$E2E_DIR/moved.png" 70 150 "New Game" || fail "the menu is not shown after the move"
+# A press that does not move the window is a click: on "High Scores", it opens the table.
+hold_and_move 100 140 0 0
+e2e_screenshot "$E2E_DIR/clicked.png"
+e2e_lit_text "$E2E_DIR/clicked.png" 40 180 "Level 5  - High Scores" || fail "a click on \"High Scores\" does not open the table"
+e2e_keys space
+sleep 0.4
+pass "a press drags the window; one that does not move it clicks"
+
 xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
 e2e_keys Return
 sleep 0.5
