@@ -75,6 +75,13 @@ hold_and_move() {
   xdotool mousedown 1
   sleep 0.3
   if [ "$3 $4" != "0 0" ]; then
+    # The move loop holds the window thread; the game thread still shows its frames (the
+    # water of the menu keeps moving).
+    e2e_screenshot "$E2E_DIR/held1.png"
+    sleep 0.5
+    e2e_screenshot "$E2E_DIR/held2.png"
+    [ "$(compare -metric AE "$E2E_DIR/held1.png" "$E2E_DIR/held2.png" null: 2>&1)" != 0 ] ||
+      fail "no new frame was shown while the button was held for the move"
     xdotool mousemove_relative -- $(($3 / 2)) $(($4 / 2))
     sleep 0.2
     xdotool mousemove_relative -- $(($3 - $3 / 2)) $(($4 - $4 / 2))
@@ -95,7 +102,7 @@ e2e_screenshot "$E2E_DIR/clicked.png"
 e2e_lit_text "$E2E_DIR/clicked.png" 40 180 "Level 5  - High Scores" || fail "a click on \"High Scores\" does not open the table"
 e2e_keys space
 sleep 0.4
-pass "a press drags the window; one that does not move it clicks"
+pass "a press drags the window, with frames shown meanwhile; one that does not move it clicks"
 
 xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
 e2e_keys Return
@@ -123,9 +130,11 @@ e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "the close button: status $EXIT_STATUS"
 pass "the close button ends the program with status 0"
 
-# Each sound is the data chunk of a WAVE resource, as the resource holds it (the output
-# may add silence after it to fill its last period); all-silent ones are the start-up's
-# warm-up.
+# Each sound is the data chunk of a WAVE resource as the resource holds it: whole (the
+# output may add silence to fill its last period), or its beginning when the next sound
+# cut it off. All-silent ones are the start-up's warm-up. The last is the game's end,
+# whole. (Pieces dropped down the middle never complete a row, so the one compressed
+# sound, whose data reaches the output decoded, does not play.)
 python3 - "$resources" "$HOME"/sounds/*.raw <<'PY' || fail "a sound is not one of the resources"
 import glob, os, struct, sys
 def pcm_data(path):
@@ -142,14 +151,16 @@ waves = {os.path.basename(p): pcm_data(p) for p in glob.glob(sys.argv[1] + "/*.w
 heard = []
 for capture in sys.argv[2:]:
     got = open(capture, "rb").read()
-    if not got.strip(b"\0"):
+    sound = got.rstrip(b"\0")
+    if not sound:
         continue
-    match = [n for n, d in waves.items()
-             if d and got.startswith(d) and not got[len(d):].strip(b"\0") and len(got) - len(d) < 8192]
-    if not match:
+    whole = [n for n, d in waves.items()
+             if d and got.startswith(d) and not got[len(d):].strip(b"\0")]
+    cut = [n for n, d in waves.items() if d and d.startswith(sound)]
+    if not whole and not cut:
         print("a sound of %d bytes is none of the resources" % len(got), file=sys.stderr)
         sys.exit(1)
-    heard.append(match[0])
+    heard.append(whole[0] if whole else cut[0] + " (cut off)")
 print("sounds heard:", " ".join(heard))
 sys.exit(0 if heard and heard[-1] == "gameover.wav" and any(h.startswith("land") for h in heard) else 1)
 PY
