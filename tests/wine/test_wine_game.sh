@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows game under Wine, on Xvfb with openbox, played as a player would: quobex2.exe
-# started in an empty folder shows its 320x240 window titled "Quobex 2", centred and kept
-# on top, with the main menu where the Linux game draws it; a game played by keys to
-# "Game Over" and a name with Czech letters typed on a Czech keyboard saves a "hiscores" that a
-# reader written apart from the game (tests/tools/read_hiscores.py) accepts, that the
-# game's table shows, and that the Linux game (when given) shows after a restart; every
-# sound that reached ALSA (routed to files by an .asoundrc in the test's HOME) is the data
-# of one of the WAVE resources, the last one the game's end; the close button ends the
-# program with status 0.
+# started in an empty folder shows its 320x240 window titled "Quobex 2", centred, kept on
+# top and with its icon, and the main menu where the Linux game draws it; a press drags the
+# window while frames keep coming, a press that does not move it clicks; a game played by
+# keys to "Game Over" and a name with Czech letters typed on a Czech keyboard saves a
+# "hiscores" that a reader written apart from the game (tests/tools/read_hiscores.py)
+# accepts, that the game's table shows, and that the Linux game (when given) shows after a
+# restart; every sound that reached ALSA (routed to files by an .asoundrc in the test's
+# HOME) is the data of one of the WAVE resources, the last one the game's end; the close
+# button ends the program with status 0.
 # Usage: test_wine_game.sh WINE_RUN QUOBEX2_EXE [LINUX_QUOBEX2]
 wine_run=$(readlink -f "$1")
 exe=$(readlink -f "$2")
@@ -58,7 +59,8 @@ xwininfo -id "$GAME_WINDOW" | grep -q 'Height: 240' || fail "the window is not 2
 read -r x y <<<"$(e2e_window_position)"
 [ "$x $y" = "352 264" ] || fail "the window is at $x $y, not centred on the 1024x768 screen"
 xprop -id "$GAME_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept on top"
-pass "a 320x240 window titled \"Quobex 2\", centred and on top"
+xprop -id "$GAME_WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no icon"
+pass "a 320x240 window titled \"Quobex 2\", centred and on top, with the program's icon"
 
 e2e_screenshot "$E2E_DIR/menu.png"
 e2e_lit_text "$E2E_DIR/menu.png" 70 150 "New Game" || fail "the menu with \"New Game\" selected is not shown"
