@@ -7,8 +7,9 @@
 #   which may include everything.
 # - A module includes only the folders its row allows, however the include is written
 #   (quotes or angle brackets, indented, through "../").
-# - Outside platform/, only platform/'s interface: not platform/sdl/, platform/headless/
-#   or the headless test double platform/headless.h.
+# - Outside platform/, only platform/'s interface, the headers directly in it: not an
+#   implementation's folder (platform/sdl/, platform/headless/...) or the headless test
+#   double platform/headless.h.
 # - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
 #   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
 #   a display.
@@ -77,7 +78,7 @@ while IFS= read -r hit; do
       continue
       ;;
   esac
-  if [ "$folder" != platform ] && [[ "$target" =~ ^platform/(sdl/|headless/|headless\.h$) ]]; then
+  if [ "$folder" != platform ] && [[ "$target" =~ ^platform/([^/]+/|headless\.h$) ]]; then
     complain "$file:$line: $target is private to platform/ and the tests: $text"
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' --exclude-dir='build*' --exclude-dir=.git \
