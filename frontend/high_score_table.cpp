@@ -162,7 +162,9 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
   }
 }
 
-void HighScoreTable::save(const char* path) { saveScoreEntry(entries, shownLevel, editPlace, path); }
+void HighScoreTable::save(const char* path) {
+  saveScoreEntry(entries, shownLevel, editPlace, path);
+}
 
 HighScoreTable::Look HighScoreTable::look() const {
   Look look{};

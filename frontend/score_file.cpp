@@ -32,6 +32,10 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
+namespace {
+
+// The bytes of a table as the file holds them: draws 11 key and then 35 filler bytes from
+// the shared generator. A save calls it once its file is open.
 void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t image[scoreFileSize]) {
   std::memset(image, 0, scoreFileSize);
   uint8_t key[scoreKeyBytes];
@@ -53,6 +57,7 @@ void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t imag
   scramble(image, key);
 }
 
+// The table in a file's bytes; false when the check refuses them, entries then untouched.
 bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
   uint8_t image[scoreFileSize];
   std::memcpy(image, file, scoreFileSize);
@@ -75,6 +80,8 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
   }
   return true;
 }
+
+}  // namespace
 
 int makeRoomForScore(HighScoreEntry levelEntries[places], uint32_t score) {
   if (levelEntries[places - 1].score >= score) return -1;
@@ -122,8 +129,9 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 
 bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
                     const char* path, platform::WriteStep writeStep) {
-  const int clamped = level < 1 ? 1 : (level > 10 ? 10 : level);
-  return save(entries, path, writeStep, clamped, place < 0 ? 0 : (place >= places ? places - 1 : place));
+  const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
+  const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
+  return save(entries, path, writeStep, clampedLevel, clampedPlace);
 }
 
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path) {

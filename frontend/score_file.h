@@ -34,12 +34,6 @@ extern const uint8_t scoreFileMask[scoreKeyBytes];
 // The writer and the reader call it; tests use it to build files by hand.
 void scoreCheckValue(const uint8_t* image, uint8_t check[4]);
 
-// The bytes of a table as the file holds them: draws 11 key and then 35 filler bytes from
-// the shared generator. The savers below call it once their file is open.
-void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t image[scoreFileSize]);
-// The table in a file's bytes; false when the check refuses them, entries then untouched.
-bool decodeScoreFile(const uint8_t image[scoreFileSize], HighScoreEntry entries[scoreEntryCount]);
-
 // Where a new score goes among a level's five places (levelEntries points at place 0):
 // the weaker places move down one (the fifth drops out; equal scores stay above the new
 // one) and the new place's index is returned, its entry still holding what it held.

@@ -7,10 +7,12 @@
 #   which may include everything.
 # - A module includes only the folders its row allows, however the include is written
 #   (quotes or angle brackets, indented, through "../").
-# - Outside platform/, only platform/'s interface: not platform/sdl/, platform/headless/
-#   or the headless test double platform/headless.h.
-# - SDL, X11 and Windows headers only in platform/ (and in the SDL platform's tests,
-#   tests/sdl/): everything else must build and run without a display.
+# - Outside platform/, only platform/'s interface, the headers directly in it: not an
+#   implementation's folder (platform/sdl/, platform/headless/...) or the headless test
+#   double platform/headless.h.
+# - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
+#   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
+#   a display.
 cd "$1" || exit 2
 
 declare -A allowed=()
@@ -59,7 +61,7 @@ while IFS= read -r hit; do
   # System headers of the display and the window system.
   if [[ "$path" =~ ^(SDL|X11/|xcb/|windows\.h|Windows\.h|winuser\.h|xinput\.h) ]]; then
     case "$file" in
-      platform/* | tests/sdl/*) ;;
+      platform/* | tests/sdl/* | tests/win32/* | tests/wine/*) ;;
       *) complain "$file:$line: only platform/ includes the window system: $text" ;;
     esac
     continue
@@ -76,7 +78,7 @@ while IFS= read -r hit; do
       continue
       ;;
   esac
-  if [ "$folder" != platform ] && [[ "$target" =~ ^platform/(sdl/|headless/|headless\.h$) ]]; then
+  if [ "$folder" != platform ] && [[ "$target" =~ ^platform/([^/]+/|headless\.h$) ]]; then
     complain "$file:$line: $target is private to platform/ and the tests: $text"
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' --exclude-dir='build*' --exclude-dir=.git \

@@ -357,6 +357,9 @@ FileReplacement::FileReplacement(const char* path) {
       createdHere_ = true;
     }
     if (!lockWithin(fd)) {
+      // Our own empty file, locked by someone else for too long, is not left behind.
+      if (createdHere_ && stillNamed(fd, target_) && regularOfSize(fd, 0))
+        ::unlink(target_.c_str());
       ::close(fd);
       createdHere_ = false;
       return;

@@ -87,7 +87,7 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  // A pushed event also wakes the window thread from SDL_WaitEvent.
+  // A pushed event also wakes the window thread from its wait in getMessage.
   if (SDL_PushEvent(&e) == 1) return;
   {
     std::lock_guard g(strandedLock);

@@ -15,11 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,63 +30,6 @@ namespace {
 
 // Memory blocks remembered at most; the game plays two. Past this the cache starts over.
 constexpr size_t memoryCacheLimit = 16;
-
-// Samples in the device's format, ready to queue; empty when the WAVE did not decode.
-using Samples = std::vector<uint8_t>;
-
-// A memory block decoded before: a copy of its bytes, so that a block whose memory has been
-// reused for another sound is decoded again, and its samples.
-struct MemorySound {
-  std::vector<uint8_t> wave;
-  Samples samples;
-};
-
-// Whether the device has been tried: a failure is remembered, so that a machine without
-// sound pays for the attempt once and not on every call. An open device that fell silent
-// is closing, then closed, until the next sound.
-enum class DeviceState { Untried, Open, Closing, Closed, Unavailable };
-
-using Clock = std::chrono::steady_clock;
-
-// The device and everything decoded for it. Guarded by one lock, since tests and shut-down
-// may call from a thread other than the game thread, and the closer has a thread of its own.
-struct SoundState {
-  std::mutex lock;
-  DeviceState state = DeviceState::Untried;
-  SDL_AudioDeviceID device = 0;
-  std::map<int, Samples> resources;
-  std::map<std::pair<const uint8_t*, size_t>, MemorySound> blocks;
-
-  // The closer: a thread that closes the open device a while after `silentFrom`, when the
-  // last sound ended (worked out from its length: the closer never waits on the device,
-  // whose lock tests hold). A sound asked for while it closes waits in `pending` (one of the
-  // decoded samples above), played as soon as the device is open again.
-  std::thread closer;
-  std::condition_variable changed;
-  bool stopping = false;
-  Clock::time_point silentFrom;
-  Clock::duration silenceBeforeClosing = std::chrono::seconds(10);
-  const Samples* pending = nullptr;
-
-  ~SoundState() { stopCloser(); }
-
-  // Ends the closer thread, letting a close it started finish. With the lock not held.
-  void stopCloser() {
-    {
-      std::lock_guard g(lock);
-      stopping = true;
-    }
-    changed.notify_all();
-    if (closer.joinable()) closer.join();
-    std::lock_guard g(lock);
-    stopping = false;
-  }
-};
-
-SoundState& sound() {
-  static SoundState s;
-  return s;
-}
 
 // The device format every sound is converted to once: the device is opened allowing no
 // changes, so SDL converts to whatever the hardware takes and the device takes this as it is.
@@ -280,6 +220,11 @@ void start(SoundState& s, const Samples& samples) {
 
 }  // namespace
 
+SoundState& sound() {
+  static SoundState s;
+  return s;
+}
+
 void playSoundMemory(const uint8_t* wave, size_t size) {
   SoundState& s = sound();
   std::lock_guard g(s.lock);
@@ -300,25 +245,6 @@ void stopSound() {
   // A device that is not open has nothing to stop; do not open it for that.
   if (s.state == DeviceState::Open) play(s, Samples{});
   s.pending = nullptr;
-}
-
-uint32_t soundDevice() {
-  SoundState& s = sound();
-  std::lock_guard g(s.lock);
-  return s.state == DeviceState::Open ? s.device : 0;
-}
-
-uint32_t queuedSoundBytes() {
-  SoundState& s = sound();
-  std::lock_guard g(s.lock);
-  return s.state == DeviceState::Open ? SDL_GetQueuedAudioSize(s.device) : 0;
-}
-
-void setSilenceBeforeClosing(std::chrono::milliseconds silence) {
-  SoundState& s = sound();
-  std::lock_guard g(s.lock);
-  s.silenceBeforeClosing = silence;
-  s.changed.notify_all();
 }
 
 void closeSound() {

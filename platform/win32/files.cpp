@@ -110,7 +110,8 @@ HANDLE createTemporary(const std::string& target, std::string& name) {
     // Not the game's random generator: its draws are part of the game.
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
-    uint64_t seed = static_cast<uint64_t>(counter.QuadPart) ^ (GetCurrentProcessId() * 2654435761u) ^
+    uint64_t seed = static_cast<uint64_t>(counter.QuadPart) ^
+                    (GetCurrentProcessId() * 2654435761u) ^
                     static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15ull;
     name = target + temporaryInfix;
     for (int i = 0; i < 6; ++i, seed /= 62) name += letters[seed % 62];
@@ -260,7 +261,8 @@ namespace {
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;

@@ -59,7 +59,8 @@ TEST(UserData, DirectoryFromTheEnvironment) {
     const ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
     const ScopedVariable home("HOME", c.home);
     const platform::DataDirectory where = platform::userDataDirectory();
-    EXPECT_EQ(where.base, c.base) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(where.base, c.base)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
     EXPECT_EQ(where.below, c.below);
   }
 }

@@ -15,9 +15,13 @@ A_PID=$GAME_PID
 A_WINDOW=$GAME_WINDOW
 E2E_PIDS+=("$A_PID")
 
-# The second copy, traced; its window is the one that is not A's.
-(cd "$run" && exec strace -f -qq -e trace=rename,renameat,renameat2,openat,fsync \
-  -o "$E2E_DIR/strace.log" "$E2E_GAME") >"$E2E_DIR/game_b.log" 2>&1 &
+# The second copy, traced where this machine lets strace trace; its window is the one that
+# is not A's.
+trace=()
+if strace -f -qq -o /dev/null true 2>/dev/null; then
+  trace=(strace -f -qq -e trace=rename,renameat,renameat2,openat,fsync -o "$E2E_DIR/strace.log")
+fi
+(cd "$run" && exec "${trace[@]}" "$E2E_GAME") >"$E2E_DIR/game_b.log" 2>&1 &
 B_PID=$!
 E2E_PIDS+=("$B_PID")
 B_WINDOW=""
@@ -83,6 +87,10 @@ pass "both games quit with status 0"
 
 # In B's trace: the rename onto "hiscores", then the same process opens the directory and
 # flushes that descriptor.
+if [ ${#trace[@]} -eq 0 ]; then
+  echo "skipped: strace cannot trace here (no ptrace), so the directory flush is not checked"
+  exit 0
+fi
 awk '
   /rename.*"hiscores"\) = 0/ { pid = $1; renamed = 1; next }
   renamed && $1 == pid && /openat\(.*"\.", .*O_DIRECTORY.*\) = [0-9]+$/ { fd = $NF; next }

@@ -1,6 +1,7 @@
 // The "hiscores" file in the situations a careless administrator or a hostile user makes:
-// links (planted ones too, with the kernel's link protection on and off), a device node, a FIFO, a socket, a directory, odd permissions and owners, the
-// leftovers of killed saves, and saves killed with SIGKILL. Each situation is built in a
+// links (planted ones too, with the kernel's link protection on and off), a device node, a
+// FIFO, a socket, a directory, odd permissions, owners and locks, the leftovers of killed
+// saves, and saves killed with SIGKILL. Each situation is built in a
 // scratch directory; a child process then reads, saves and reads again, as the user running
 // the tests and (when that is root) as "nobody", under a time limit that turns a blocked
 // call into a failure; the test then looks at everything left on disk.
@@ -467,12 +468,17 @@ const PlantedLink plantedLinks[] = {
     {"ThirdUsersLinkInADirectoryWithoutStickyBit", false, spareUid, false, true, true},
 };
 
-// Sets fs.protected_symlinks for one test and puts the old value back afterwards.
+// Sets fs.protected_symlinks for one test and puts the old value back afterwards. The
+// setting is the whole machine's, and ctest runs tests side by side: a lock file serialises
+// the tests that change it.
 class ProtectedSymlinks {
  public:
   static constexpr char setting[] = "/proc/sys/fs/protected_symlinks";
   // Empty when the setting now has the value wanted, else why it cannot be changed here.
   std::string set(bool on) {
+    const fs::path lockName = fs::temp_directory_path() / "quobex2-protected-symlinks.lock";
+    lock_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return "cannot lock " + lockName.string();
     std::ifstream in(setting);
     if (!(in >> previous_)) return std::string("cannot read ") + setting;
     if ((previous_ != 0) == on) return {};
@@ -484,9 +490,11 @@ class ProtectedSymlinks {
   }
   ~ProtectedSymlinks() {
     if (changed_) std::ofstream(setting) << previous_;
+    if (lock_ >= 0) ::close(lock_);
   }
 
  private:
+  int lock_ = -1;
   int previous_ = 0;
   bool changed_ = false;
 };

@@ -197,7 +197,7 @@ e2e_keys Up Return
 e2e_wait_exit 3
 [ "$EXIT_STATUS" = 0 ] || fail "quit: status $EXIT_STATUS"
 said=$(grep '^quobex2:' "$E2E_DIR/game.log")
-[ "$said" = "quobex2: cannot create $HOME/.local: Not a directory; the high scores stay in the working directory" ] ||
+[ "$said" = "quobex2: $HOME is not an existing directory; the high scores stay in the working directory" ] ||
   fail "stderr: $(cat "$E2E_DIR/game.log")"
 [ ! -e "$fail_run/hiscores" ] || fail "a hiscores file appeared without a game"
 pass "no data directory possible: the game runs and says once: $said"

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_sound_internal.h"
+#include "tests/sdl/sound_probe.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void freshSound(const char* driver) {
 // Keeps the device's mixing thread from consuming the queue while it lives.
 class OutputHold {
  public:
-  OutputHold() : device(platform::soundDevice()) { SDL_LockAudioDevice(device); }
+  OutputHold() : device(sdltest::soundDevice()) { SDL_LockAudioDevice(device); }
   ~OutputHold() { SDL_UnlockAudioDevice(device); }
   OutputHold(const OutputHold&) = delete;
   OutputHold& operator=(const OutputHold&) = delete;
@@ -124,29 +125,29 @@ TEST(SdlSound, SilenceLeavesAClosedDeviceClosedAndEachPlayReplacesTheQueue) {
   // The start-up's silent blocks would not be heard: they do not open the device.
   platform::playSoundMemory(pcm.data(), pcm.size());
   platform::playSoundMemory(adpcm.data(), adpcm.size());
-  EXPECT_EQ(platform::soundDevice(), 0u);
+  EXPECT_EQ(sdltest::soundDevice(), 0u);
   const Bytes heard = tone();
   platform::playSoundMemory(heard.data(), heard.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
+  ASSERT_NE(sdltest::soundDevice(), 0u);
 
   // Once it is open, silence plays like any sound, cutting off the one before.
   OutputHold hold;
   platform::playSoundMemory(pcm.data(), pcm.size());
   // The device takes this format as it is: the queue holds exactly the data chunk.
-  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+  EXPECT_EQ(sdltest::queuedSoundBytes(), 10240u);
 
   // Two IMA blocks of 1017 samples at 22050 Hz, doubled in rate: the whole of both blocks
   // arrives, with no tail lost to the resampling.
   platform::playSoundMemory(adpcm.data(), adpcm.size());
-  EXPECT_NEAR(platform::queuedSoundBytes(), 2 * 1017 * 2 * 2, 16);
+  EXPECT_NEAR(sdltest::queuedSoundBytes(), 2 * 1017 * 2 * 2, 16);
 
   platform::playSoundMemory(pcm.data(), pcm.size());
-  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+  EXPECT_EQ(sdltest::queuedSoundBytes(), 10240u);
   platform::playSoundMemory(heard.data(), heard.size());
-  EXPECT_EQ(platform::queuedSoundBytes(), 10240u);
+  EXPECT_EQ(sdltest::queuedSoundBytes(), 10240u);
 
   platform::stopSound();
-  EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+  EXPECT_EQ(sdltest::queuedSoundBytes(), 0u);
 }
 
 TEST(SdlSound, MicrosoftAdpcmDecodes) {
@@ -165,13 +166,13 @@ TEST(SdlSound, MicrosoftAdpcmDecodes) {
 
   freshSound("dummy");
   platform::stopSound();
-  ASSERT_EQ(platform::soundDevice(), 0u);
+  ASSERT_EQ(sdltest::soundDevice(), 0u);
   platform::playSoundMemory(wave.data(), wave.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
+  ASSERT_NE(sdltest::soundDevice(), 0u);
   OutputHold hold;
   platform::playSoundMemory(wave.data(), wave.size());
   // Half a second, give or take the padding of the last ADPCM block.
-  EXPECT_NEAR(platform::queuedSoundBytes(), deviceBytes(0.5), deviceBytes(0.05));
+  EXPECT_NEAR(sdltest::queuedSoundBytes(), deviceBytes(0.5), deviceBytes(0.05));
 }
 
 TEST(SdlSound, WaveThatDoesNotDecodeCutsOffAndPlaysNothing) {
@@ -194,14 +195,14 @@ TEST(SdlSound, WaveThatDoesNotDecodeCutsOffAndPlaysNothing) {
   freshSound("dummy");
   const Bytes pcm = tone();
   platform::playSoundMemory(pcm.data(), pcm.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
+  ASSERT_NE(sdltest::soundDevice(), 0u);
   OutputHold hold;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::playSoundMemory(pcm.data(), pcm.size());
-    ASSERT_GT(platform::queuedSoundBytes(), 0u);
+    ASSERT_GT(sdltest::queuedSoundBytes(), 0u);
     platform::playSoundMemory(c.data, c.size);
-    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+    EXPECT_EQ(sdltest::queuedSoundBytes(), 0u);
   }
 }
 
@@ -209,36 +210,36 @@ TEST(SdlSound, BlockRewrittenInPlaceIsDecodedAgain) {
   freshSound("dummy");
   Bytes block = pcmWave(44100, std::vector<int16_t>(4410, 1000));
   platform::playSoundMemory(block.data(), block.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
+  ASSERT_NE(sdltest::soundDevice(), 0u);
   OutputHold hold;
   platform::playSoundMemory(block.data(), block.size());
-  EXPECT_EQ(platform::queuedSoundBytes(), 8820u);
+  EXPECT_EQ(sdltest::queuedSoundBytes(), 8820u);
   // Same address and size, but now the samples are meant for half the rate: twice as long.
   put32(block, 24, 22050);
   put32(block, 28, 44100);
   platform::playSoundMemory(block.data(), block.size());
-  EXPECT_NEAR(platform::queuedSoundBytes(), 2 * 8820, 16);
+  EXPECT_NEAR(sdltest::queuedSoundBytes(), 2 * 8820, 16);
 }
 
 TEST(SdlSound, ResourcesPlayByNumberAndMissingOnesPlayNothing) {
   freshSound("dummy");
   const Bytes pcm = tone();
   platform::playSoundMemory(pcm.data(), pcm.size());
-  ASSERT_NE(platform::soundDevice(), 0u);
+  ASSERT_NE(sdltest::soundDevice(), 0u);
   OutputHold hold;
   // 2501 is a picture and 9999 does not exist: neither is a sound.
   for (int id : {2501, 9999}) {
     SCOPED_TRACE(id);
     platform::playSoundMemory(pcm.data(), pcm.size());
     platform::playSoundResource(id);
-    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+    EXPECT_EQ(sdltest::queuedSoundBytes(), 0u);
   }
   for (int id = 2504; id <= 2510; ++id) {
     SCOPED_TRACE(id);
     if (platform::findResource(id, platform::ResourceType::Sound).data == nullptr) continue;
     platform::stopSound();
     platform::playSoundResource(id);
-    EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.1));
+    EXPECT_GT(sdltest::queuedSoundBytes(), deviceBytes(0.1));
   }
 }
 
@@ -260,18 +261,18 @@ TEST(SdlSound, WithoutAnAudioDeviceEveryCallReturnsQuietlyAndTheFailureIsKept) {
     platform::playSoundMemory(pcm.data(), pcm.size());
     platform::playSoundResource(2504);
     platform::stopSound();
-    EXPECT_EQ(platform::soundDevice(), 0u);
-    EXPECT_EQ(platform::queuedSoundBytes(), 0u);
+    EXPECT_EQ(sdltest::soundDevice(), 0u);
+    EXPECT_EQ(sdltest::queuedSoundBytes(), 0u);
     unsetenv("SDL_DISKAUDIOFILE");
 
     // A working driver now would open, but the failure is remembered: no new attempt.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::playSoundMemory(pcm.data(), pcm.size());
-    EXPECT_EQ(platform::soundDevice(), 0u);
+    EXPECT_EQ(sdltest::soundDevice(), 0u);
     // Until the sound layer is closed and starts afresh.
     platform::closeSound();
     platform::playSoundMemory(pcm.data(), pcm.size());
-    EXPECT_NE(platform::soundDevice(), 0u);
+    EXPECT_NE(sdltest::soundDevice(), 0u);
   }
   platform::closeSound();
 }
@@ -279,7 +280,7 @@ TEST(SdlSound, WithoutAnAudioDeviceEveryCallReturnsQuietlyAndTheFailureIsKept) {
 // Waits up to two seconds for the device to be open (or not); true when it came to that.
 bool waitForDevice(bool open) {
   for (int i = 0; i < 200; ++i) {
-    if ((platform::soundDevice() != 0) == open) return true;
+    if ((sdltest::soundDevice() != 0) == open) return true;
     SDL_Delay(10);
   }
   return false;
@@ -289,9 +290,9 @@ bool waitForDevice(bool open) {
 class SilenceBeforeClosing {
  public:
   explicit SilenceBeforeClosing(std::chrono::milliseconds silence) {
-    platform::setSilenceBeforeClosing(silence);
+    sdltest::setSilenceBeforeClosing(silence);
   }
-  ~SilenceBeforeClosing() { platform::setSilenceBeforeClosing(std::chrono::seconds(10)); }
+  ~SilenceBeforeClosing() { sdltest::setSilenceBeforeClosing(std::chrono::seconds(10)); }
 };
 
 TEST(SdlSound, TheDeviceClosesAfterASilenceAndTheNextSoundOpensItAgain) {
@@ -300,19 +301,19 @@ TEST(SdlSound, TheDeviceClosesAfterASilenceAndTheNextSoundOpensItAgain) {
   const Bytes pcm = tone();  // 116 ms
   const Bytes second = pcmWave(44100, std::vector<int16_t>(44100, 500));
   platform::playSoundMemory(pcm.data(), pcm.size());
-  const uint32_t device = platform::soundDevice();
+  const uint32_t device = sdltest::soundDevice();
   ASSERT_NE(device, 0u);
   // Sounds closer together than the silence keep it open.
   for (int i = 0; i < 8; ++i) {
     SDL_Delay(100);
     platform::playSoundMemory(pcm.data(), pcm.size());
-    ASSERT_EQ(platform::soundDevice(), device) << "sound " << i;
+    ASSERT_EQ(sdltest::soundDevice(), device) << "sound " << i;
   }
   ASSERT_TRUE(waitForDevice(false)) << "the silent device stayed open";
   // The next sound opens it again (at once, or as soon as the close is over) and plays whole.
   platform::playSoundMemory(second.data(), second.size());
   ASSERT_TRUE(waitForDevice(true)) << "the sound did not open the device";
-  EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.8));
+  EXPECT_GT(sdltest::queuedSoundBytes(), deviceBytes(0.8));
   // A sound stopped early lets it close sooner than the sound's own end.
   platform::stopSound();
   EXPECT_TRUE(waitForDevice(false)) << "stopped, the device stayed open";
@@ -327,21 +328,21 @@ TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgainUnlessSilenceCuts
     SCOPED_TRACE(thenSilence ? "then silence" : "alone");
     freshSound("dummy");
     platform::playSoundMemory(opener.data(), opener.size());
-    ASSERT_NE(platform::soundDevice(), 0u);
+    ASSERT_NE(sdltest::soundDevice(), 0u);
     {
       // Holding the device keeps its close from finishing: the sounds come while it closes.
       const OutputHold hold;
       ASSERT_TRUE(waitForDevice(false)) << "the close did not start";
       platform::playSoundMemory(second.data(), second.size());
       if (thenSilence) platform::playSoundMemory(quiet.data(), quiet.size());
-      EXPECT_EQ(platform::soundDevice(), 0u) << "still closing";
+      EXPECT_EQ(sdltest::soundDevice(), 0u) << "still closing";
     }
     if (thenSilence) {
       SDL_Delay(200);
-      EXPECT_EQ(platform::soundDevice(), 0u) << "silence opened the device";
+      EXPECT_EQ(sdltest::soundDevice(), 0u) << "silence opened the device";
     } else {
       ASSERT_TRUE(waitForDevice(true)) << "the waiting sound did not open the device";
-      EXPECT_GT(platform::queuedSoundBytes(), deviceBytes(0.5));
+      EXPECT_GT(sdltest::queuedSoundBytes(), deviceBytes(0.5));
     }
   }
 }

@@ -2,7 +2,10 @@
 // shared binding table, as the window thread's poll hands them over.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/pad_keys.h"
@@ -37,6 +40,9 @@ struct Case {
   std::vector<Step> steps;
   std::vector<Message> expected;
 };
+
+// gtest shows a case by its description rather than its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 Message down(uint8_t key) { return Message{MessageId::KeyDown, key, 0}; }
 Message up(uint8_t key) { return Message{MessageId::KeyUp, key, 0}; }
@@ -99,6 +105,18 @@ const Case cases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(XInput, PadStates, testing::ValuesIn(cases));
+// Each case named after its description, in the letters a test name may hold.
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != 0; ++p) {
+    const bool letter = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (letter) name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    upper = !letter;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(XInput, PadStates, testing::ValuesIn(cases), caseName);
 
 }  // namespace
