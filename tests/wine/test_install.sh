@@ -2,8 +2,9 @@
 # The setup program under Wine, in a Wine prefix of its own: a silent install puts the
 # game, its licence and README and an uninstaller into Program Files, a Start-menu shortcut
 # that passes --user-data, and an entry in Add/Remove Programs; the installed game started
-# as the shortcut starts it shows its window, makes %APPDATA%\Quobex 2 and ends with status 0
-# through its close button; the silent uninstall removes the program files and the shortcut.
+# as the shortcut starts it shows its window, makes %APPDATA%\Quobex 2, saves a game's record
+# there and ends with status 0 through its close button; the silent uninstall removes the
+# program files and the shortcut.
 # Usage: test_install.sh BUILD_DIR CPACK WINE_RUN
 build=$(readlink -f "$1")
 cpack=$2
@@ -61,7 +62,23 @@ done
 [ -n "$GAME_WINDOW" ] || fail "the installed game's window did not appear"
 [ -d "$appdata_unix/Quobex 2" ] || fail "no data folder $appdata\\Quobex 2"
 pass "the installed game shows its window and makes its data folder"
-sleep 1.5
+sleep 2
+xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
+e2e_keys Return
+sleep 0.5
+e2e_drop_until_game_over
+e2e_keys Return
+sleep 0.4
+xdotool type --delay 120 "Installed"
+e2e_keys Return
+sleep 0.6
+python3 "$(dirname "$0")/../tools/read_hiscores.py" "$appdata_unix/Quobex 2/hiscores" >"$E2E_DIR/table.txt" ||
+  fail "no hiscores the reader accepts in $appdata\\Quobex 2"
+grep -q ' Installed$' "$E2E_DIR/table.txt" || fail "the saved table: $(cat "$E2E_DIR/table.txt")"
+[ ! -e "$E2E_DIR/elsewhere/hiscores" ] || fail "hiscores saved in the working directory too"
+pass "a record is saved in $appdata\\Quobex 2\\hiscores"
+e2e_keys space
+sleep 0.4
 e2e_click 312 6
 e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "close button: status $EXIT_STATUS"
@@ -75,4 +92,5 @@ for i in $(seq 300); do
 done
 [ ! -e "$programs/quobex2.exe" ] || fail "the uninstaller left quobex2.exe"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
-pass "uninstalled"
+[ -f "$appdata_unix/Quobex 2/hiscores" ] || fail "the uninstaller removed the player's scores"
+pass "uninstalled, the scores kept"
