@@ -43,8 +43,9 @@ constexpr CommandLineOption ownOptions[] = {
      "entry starts the game this way",
      applyUserData},
     {"--scale", "N",
-     "show every pixel as an N x N block (1 to 8); without it, one step\n"
-     "per 1080 lines of desktop height, as large as fits the desktop",
+     "show every pixel as an N x N block (1 to 8), lowered to what fits\n"
+     "the desktop; without it, the largest window within 45% of the\n"
+     "desktop's height",
      applyScale},
     {"--help", nullptr, "print this help and exit", applyHelp},
     {"--version", nullptr, "print the version and exit", applyVersion},
@@ -129,7 +130,8 @@ std::string helpText(std::span<const CommandLineOption> options) {
       "Keys:\n"
       "  menus       Up/Down choose, Left/Right change the level, Return selects\n"
       "  game        Left/Right move, Up rotates, Down drops, P, Pause or Esc pause\n"
-      "  high scores type a name, Backspace erases, Return or Esc saves it\n"
+      "  high scores type a name, Backspace, Left or Delete erase, Right adds a space,\n"
+      "              Return or Esc saves it\n"
       "  gamepad     D-pad or left stick are the arrows, A is Return, B and Back Esc,\n"
       "              X and Y Up, Start P\n"
       "\n"

@@ -49,11 +49,22 @@ int runProgram(int scale) {
   const platform::Rect desktop = platform::desktopRect();
   const int desktopWidth = desktop.right - desktop.left;
   const int desktopHeight = desktop.bottom - desktop.top;
-  if (scale == 0) scale = platform::autoScale(desktopWidth, desktopHeight);
+  if (scale == 0) {
+    scale = platform::autoScale(desktopWidth, desktopHeight);
+  } else if (const int fitting = platform::fittingScale(scale, desktopWidth, desktopHeight);
+             fitting != scale) {
+    // A window larger than the desktop would hide its own close button.
+    std::fprintf(stderr,
+                 "quobex2: a window at --scale %d does not fit the %dx%d desktop; using %d\n",
+                 scale, desktopWidth, desktopHeight, fitting);
+    scale = fitting;
+  }
   platform::setWindowScale(scale);
   int x = 0, y = 0;
   centredPosition(desktopWidth, desktopHeight, platform::frameWidth * scale,
                   platform::frameHeight * scale, x, y);
+  x += desktop.left;
+  y += desktop.top;
   if (!platform::createWindow(x, y, platform::frameWidth * scale, platform::frameHeight * scale,
                               error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());

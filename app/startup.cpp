@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "imaging/compositing.h"
@@ -10,15 +11,19 @@
 namespace {
 
 // Decodes a picture resource. A missing one asks the program to end; start-up goes on
-// with the image empty and every later step must cope with that.
+// with the image empty and every later step must cope with that. A failure is said in one
+// line of the game's own (the PNG reader keeps libpng's messages to itself).
 void loadPicture(Image& image, int id) {
   const platform::Resource resource = platform::findResource(id, platform::ResourceType::Picture);
   if (resource.data == nullptr) {
+    std::fprintf(stderr, "quobex2: the picture resource %d is missing\n", id);
     platform::postQuit();
     image.release();
     return;
   }
-  image.load(resource.data, resource.size);
+  if (!image.load(resource.data, resource.size)) {
+    std::fprintf(stderr, "quobex2: the picture resource %d cannot be decoded\n", id);
+  }
 }
 
 constexpr int maskSide = 36;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// libpng's own reports would go to stderr, where a player sees them: a picture that fails
+// is reported once by whoever asked for it, so an error only abandons the read or write
+// (back at the caller's setjmp) and a warning, about a picture that still loads, is dropped.
+void abandonOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void dropWarning(png_structp, png_const_charp) {}
+
 // Pictures larger than this on either side are refused before anything is allocated.
 constexpr uint32_t maxSide = 16384;
 
@@ -177,8 +183,8 @@ bool decodePngMemory(Image& image, const uint8_t* bytes, size_t length) {
   if (bytes == nullptr || length < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
   PngSession session;
   MemoryReader reader{bytes, length, 0};
-  session.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
-                                         &reader, boundedMalloc, boundedFree);
+  session.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, abandonOnError,
+                                         dropWarning, &reader, boundedMalloc, boundedFree);
   if (session.png == nullptr) return false;
   session.info = png_create_info_struct(session.png);
   session.endInfo = png_create_info_struct(session.png);
@@ -192,7 +198,8 @@ bool decodePngFile(Image& image, const char* path) {
   PngSession session;
   session.file = std::fopen(path, "rb");
   if (session.file == nullptr) return false;
-  session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  session.png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonOnError, dropWarning);
   if (session.png == nullptr) return false;
   session.info = png_create_info_struct(session.png);
   if (session.info == nullptr) return false;
@@ -222,7 +229,8 @@ bool encodePngFile(const Image& image, const char* path) {
   session.writing = true;
   session.file = std::fopen(path, "wb");
   if (session.file == nullptr) return false;
-  session.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  session.png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonOnError, dropWarning);
   if (session.png == nullptr) return false;
   session.info = png_create_info_struct(session.png);
   if (session.info == nullptr) return false;

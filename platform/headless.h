@@ -43,7 +43,8 @@ std::vector<Cursor> cursorRequests();
 std::vector<std::string> openedUrls();
 
 // Window thread side.
-void setDesktop(int width, int height);
+// The desktop that desktopRect reports: width x height from (left, top).
+void setDesktop(int width, int height, int left = 0, int top = 0);
 // Queues a message for getMessage, as the pump would.
 void injectMessage(const Message& message);
 // The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place.

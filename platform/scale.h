@@ -13,10 +13,15 @@ namespace platform {
 constexpr int minScale = 1;
 constexpr int maxScale = 8;
 
-// The factor chosen when the player names none: one step per 1080 lines of desktop
-// height (so 1080p and 1440p keep the 1:1 window), lowered until the window fits the
-// desktop, never below 1. Called by the program before it creates the window.
+// The factor chosen when the player names none: the largest whose window takes at most
+// 45 % of the desktop's height (640x480 on 1080 lines, 1280x960 on 2160), lowered
+// until the window fits the desktop, never below 1. Called by the program before it
+// creates the window.
 int autoScale(int desktopWidth, int desktopHeight);
+
+// The largest factor up to scale whose window fits the desktop, never below 1; a desktop
+// of unknown size (0) lowers nothing. Called by the program for a factor the player named.
+int fittingScale(int scale, int desktopWidth, int desktopHeight);
 
 // The frame coordinate of window coordinate v at this scale; rounds towards minus
 // infinity, so a pointer just left of or above the window stays outside the frame.

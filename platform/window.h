@@ -16,7 +16,9 @@ struct Rect {
 
 // Starts the video system. On failure returns false with a one-line reason in error.
 bool initVideo(std::string& error);
-// Size of the desktop the window is centred on.
+// The whole desktop the window is sized for and centred on (panels included: the window
+// is centred on the screen, and a scale taking at most 45 % of its height leaves room for
+// any panel).
 Rect desktopRect();
 // Sets the factor N (1..8) the window magnifies frames by: its size is then 320N x 240N,
 // and every position the pump reports is divided by N. Called by the program before

@@ -268,9 +268,9 @@ std::vector<std::string> openedUrls() {
   return state().urls;
 }
 
-void setDesktop(int width, int height) {
+void setDesktop(int width, int height, int left, int top) {
   std::lock_guard g(state().lock);
-  state().desktop = Rect{0, 0, width, height};
+  state().desktop = Rect{left, top, left + width, top + height};
 }
 
 void injectMessage(const Message& message) {

@@ -149,6 +149,7 @@ TEST(CommandLine, Texts) {
   for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data  keep the high scores",
                            "\n               (made when missing), not in", "\n  --help       print",
                            "\n  --version    print", "Left/Right move, Up rotates",
+                           "Backspace, Left or Delete erase, Right adds a space",
                            "\"hiscores\" in the working directory"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

@@ -655,18 +655,20 @@ TEST_F(ProgramTest, WindowIsTheScaledFrameCentredOnTheDesktop) {
   struct Case {
     int desktopWidth, desktopHeight, scale;  // scale 0: the program picks it
     platform::Rect window;
+    int desktopLeft = 0, desktopTop = 0;  // where the desktop begins on a multi-screen layout
   } cases[] = {
       {1024, 768, 0, {352, 264, 672, 504}},
-      {1920, 1080, 0, {800, 420, 1120, 660}},
-      {2560, 1440, 0, {1120, 600, 1440, 840}},
-      {3840, 2160, 0, {1600, 840, 2240, 1320}},
-      {7680, 4320, 0, {3200, 1680, 4480, 2640}},
+      {1920, 1080, 0, {640, 300, 1280, 780}},
+      {2560, 1440, 0, {960, 480, 1600, 960}},
+      {3840, 2160, 0, {1280, 600, 2560, 1560}},
+      {7680, 4320, 0, {2560, 1200, 5120, 3120}},
       {1024, 768, 2, {192, 144, 832, 624}},
-      {1024, 768, 8, {0, 0, 2560, 1920}},  // asked for: larger than the desktop, at its corner
+      {1024, 768, 8, {32, 24, 992, 744}},  // asked for more than fits: lowered to 3
+      {1920, 1080, 0, {2560, 300, 3200, 780}, 1920, 0},  // a screen right of another
   };
   for (const Case& c : cases) {
     headless::reset();
-    headless::setDesktop(c.desktopWidth, c.desktopHeight);
+    headless::setDesktop(c.desktopWidth, c.desktopHeight, c.desktopLeft, c.desktopTop);
     headless::injectMessage(Message{MessageId::Close, 0, 0});
     EXPECT_EQ(runProgram(c.scale), 0);
     const platform::Rect r = platform::windowRect();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The magnified window: at "--scale 2" on a 1024x768 screen and by the automatic choice on
-# a 3840x2160 one, the window is 640x480 and centred, every 2x2 block of it is one colour,
-# the picture reduced by 2 is the 1:1 menu, and every click target, the drag, the window
-# buttons and the keys work at their magnified places. Bad "--scale" values stop the
-# program before it opens a window.
+# a 3840x2160 one (4: 1280x960), the window is centred, every block of it is one colour,
+# the picture reduced by the scale is the 1:1 menu, and every click target, the drag, the
+# window buttons and the keys work at their magnified places. The automatic choice on
+# 1920x1080 is 2 (640x480); "--scale 8" on 1024x768 is lowered to 3 (960x720) with one
+# line on stderr. Bad "--scale" values stop the program before it opens a window.
 source "$(dirname "$0")/lib.sh"
 
 # A browser stand-in: the link's address is written to a file instead of opened.
@@ -57,13 +58,13 @@ mixed_blocks() {
 # Mean brightness of the link's cells (x 182..301, lines 216..227) in reduced shot $1.
 link_brightness() { e2e_region_mean "$1" 120 12 182 216; }
 
-# Everything a player does with the magnified window; $1 the scale the game must choose,
-# $2 and $3 where its top-left corner must be, the rest the game's arguments.
-magnified_session() {
+# Starts the game with the arguments after $3 and checks that it chose scale $1 (sets
+# SCALE and label) with the window's top-left corner at ($2, $3).
+start_at_scale() {
   SCALE=$1
   local ex=$2 ey=$3
   shift 3
-  local label="scale $SCALE on $(xdpyinfo | awk '/dimensions:/ {print $2}')"
+  label="scale $SCALE on $(xdpyinfo | awk '/dimensions:/ {print $2}')"
   e2e_start_game "$E2E_DIR/run" "$@"
   read -r x y <<<"$(e2e_window_position)"
   geometry=$(xwininfo -id "$GAME_WINDOW" |
@@ -71,6 +72,20 @@ magnified_session() {
   [ "$geometry" = "$((320 * SCALE))x$((240 * SCALE))" ] || fail "$label: window is $geometry"
   [ "$x $y" = "$ex $ey" ] || fail "$label: window at $x $y, expected $ex $ey"
   pass "$label: ${geometry} window centred at $x,$y"
+}
+
+# Ends the game from its main menu (Up selects "Quit").
+quit_from_menu() {
+  e2e_keys Up Return
+  e2e_wait_exit 3
+  [ "$EXIT_STATUS" = 0 ] || fail "$label: Up Return: status $EXIT_STATUS"
+}
+
+# Everything a player does with the magnified window; $1 the scale the game must choose,
+# $2 and $3 where its top-left corner must be, the rest the game's arguments.
+magnified_session() {
+  start_at_scale "$@"
+  shift 3
 
   scaled_move 250 150
   scaled_shot menu
@@ -145,9 +160,7 @@ magnified_session() {
 
   scaled_shot menu3
   lit_1x menu3 70 150 "New Game" || fail "$label: \"New Game\" not selected"
-  e2e_keys Up Return
-  e2e_wait_exit 3
-  [ "$EXIT_STATUS" = 0 ] || fail "$label: Up Return: status $EXIT_STATUS"
+  quit_from_menu
   pass "$label: Up Return quits with status 0"
 
   e2e_start_game "$E2E_DIR/run" "$@"
@@ -176,5 +189,20 @@ done
 
 magnified_session 2 192 144 --scale 2
 
+# A factor whose window would be larger than the desktop is lowered to the largest that
+# fits, and the game says so once.
+start_at_scale 3 32 24 --scale 8
+said=$(grep '^quobex2:' "$E2E_DIR/game.log")
+[ "$said" = "quobex2: a window at --scale 8 does not fit the 1024x768 desktop; using 3" ] ||
+  fail "--scale 8 on 1024x768: stderr: $(cat "$E2E_DIR/game.log")"
+quit_from_menu
+pass "--scale 8 on 1024x768 says once: $said"
+
+# Without --scale: the largest window within 45 % of the desktop's height.
+e2e_start_display 1920x1080
+start_at_scale 2 640 300
+[ -z "$(grep '^quobex2:' "$E2E_DIR/game.log")" ] || fail "$label: stderr: $(cat "$E2E_DIR/game.log")"
+quit_from_menu
+
 e2e_start_display 3840x2160
-magnified_session 2 1600 840
+magnified_session 4 1280 600

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "tests/stderr_capture.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -86,26 +86,6 @@ Bytes withoutColourSpace(const Bytes& file) {
   }
   return out;
 }
-
-// Silences libpng's default error and warning messages for the many broken inputs below.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 class TempDir {
  public:
@@ -237,7 +217,7 @@ TEST(PngSuite, EightBitFilesMatchAnIndependentDecode) {
 }
 
 TEST(PngSuite, OtherDepthsAndGreyAlphaAreRefused) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   int refused = 0;
   for (const SuiteFile& f : suiteFiles()) {
     if (f.bitDepth == 8 && f.colourType != 4) continue;
@@ -252,6 +232,7 @@ TEST(PngSuite, OtherDepthsAndGreyAlphaAreRefused) {
     ++refused;
   }
   EXPECT_GE(refused, 15);
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, RowsAreStoredBottomUp) {
@@ -311,7 +292,7 @@ TEST(PngLoad, HeadersOutsideTheLimitsAreRefused) {
     Bytes file;
     bool loads;
   };
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   const Case cases[] = {
       {"widest accepted", buildPng(16384, 1, 8, 0, rawRows(16384, 1)), true},
       {"tallest accepted", buildPng(1, 16384, 8, 0, rawRows(1, 16384)), true},
@@ -339,10 +320,11 @@ TEST(PngLoad, HeadersOutsideTheLimitsAreRefused) {
     EXPECT_EQ(fromFile.load((dir / "case.png").c_str()), c.loads) << c.name;
     EXPECT_EQ(isEmpty(fromFile), !c.loads) << c.name;
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, EveryPrefixFails) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   TempDir dir;
   for (const char* name : {"basn3p08.png", "basn6a08.png", "ibasn2c08.png"}) {
     const Bytes file = readFile(suiteDir / name);
@@ -360,10 +342,34 @@ TEST(PngLoad, EveryPrefixFails) {
       ASSERT_TRUE(isEmpty(image));
     }
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
+}
+
+TEST(PngLoad, FuzzSeedsLoadOrFailQuietly) {
+  // The seeds of the PNG fuzzer, among them the input whose chunk length asked libpng for
+  // gigabytes: that one must fail the load within the bounded allocator.
+  struct Case {
+    const char* name;
+    bool loads;
+  } cases[] = {
+      {"grey8.png", true},    {"greyalpha8.png", false}, {"interlaced_rgb8.png", true},
+      {"palette8.png", true}, {"rgb16.png", false},      {"rgb8.png", true},
+      {"rgba8.png", true},    {"oversized-chunk-length.png", false},
+  };
+  const fs::path seeds = QUOBEX_SOURCE_DIR "/tests/fuzz/corpus_png";
+  StderrCapture stderrOutput;
+  for (const Case& c : cases) {
+    const Bytes file = readFile(seeds / c.name);
+    ASSERT_FALSE(file.empty()) << c.name;
+    Image image;
+    EXPECT_EQ(image.load(file.data(), file.size()), c.loads) << c.name;
+    EXPECT_EQ(isEmpty(image), !c.loads) << c.name;
+  }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 TEST(PngLoad, FlippedBitsNeverCrash) {
-  QuietStderr quiet;
+  StderrCapture stderrOutput;
   Bytes small = buildPng(5, 4, 8, 2, rawRows(15, 4));
   for (const Bytes& file : {small, readFile(suiteDir / "basn3p08.png")}) {
     for (size_t at = 0; at < file.size(); ++at) {
@@ -382,6 +388,7 @@ TEST(PngLoad, FlippedBitsNeverCrash) {
       }
     }
   }
+  EXPECT_EQ(stderrOutput.text(), "") << "libpng wrote to stderr";
 }
 
 Image patterned(uint32_t width, uint32_t height, uint8_t channels) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a temporary prefix (and through DESTDIR),
 # the validators on what it puts in place, the manual page, the Debian package made by
-# cpack (lintian, its contents and dependencies), and the package's binary, unpacked,
-# started under Xvfb with openbox the way its desktop entry says: with a fresh HOME and no
-# XDG_DATA_HOME a game played to the end keeps its scores in ~/.local/share/quobex2; the
-# same binary started from a shell keeps them in the working directory, as before.
+# cpack (lintian, its contents and dependencies, hardening-check on its binary), and the
+# package's binary, unpacked, started under Xvfb with openbox the way its desktop entry
+# says: with a fresh HOME and no XDG_DATA_HOME a game played to the end keeps its scores in
+# ~/.local/share/quobex2; the same binary started from a shell keeps them in the working
+# directory, as before.
 # Usage: test_install.sh path/to/quobex2 BUILD_DIR CMAKE CPACK
 source "$(dirname "$0")/../e2e/lib.sh"
 build=${2:?build directory}
@@ -14,14 +15,14 @@ source_dir=$(readlink -f "$(dirname "$0")/../..")
 
 # The files an install puts under its prefix, in `find | sort` order.
 expected_files="bin/quobex2
-share/applications/quobex2.desktop
+share/applications/org.quobex2.quobex2.desktop
 share/doc/quobex2/changelog.Debian.gz
 share/doc/quobex2/copyright
-share/icons/hicolor/128x128/apps/quobex2.png
-share/icons/hicolor/256x256/apps/quobex2.png
-share/icons/hicolor/48x48/apps/quobex2.png
+share/icons/hicolor/128x128/apps/org.quobex2.quobex2.png
+share/icons/hicolor/256x256/apps/org.quobex2.quobex2.png
+share/icons/hicolor/48x48/apps/org.quobex2.quobex2.png
 share/man/man6/quobex2.6.gz
-share/metainfo/quobex2.metainfo.xml"
+share/metainfo/org.quobex2.quobex2.metainfo.xml"
 
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
 
@@ -39,32 +40,38 @@ DESTDIR=$E2E_DIR/stage "$cmake" --install "$build" --prefix /opt/quobex2 >"$E2E_
 pass "cmake --install puts the program, desktop entry, metainfo, icons, manual page and licence in place (prefix and DESTDIR)"
 
 for size in 48 128 256; do
-  icon=$prefix/share/icons/hicolor/${size}x$size/apps/quobex2.png
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/org.quobex2.quobex2.png
   [ "$(identify -format '%wx%h %[channels]' "$icon")" = "${size}x$size srgba" ] ||
     fail "icon $size: $(identify "$icon")"
 done
-cmp -s "$prefix/share/icons/hicolor/48x48/apps/quobex2.png" "$source_dir/resources/icon.png" ||
+cmp -s "$prefix/share/icons/hicolor/48x48/apps/org.quobex2.quobex2.png" "$source_dir/resources/icon.png" ||
   fail "the 48x48 icon is not the game's window icon"
 pass "icons of 48, 128 and 256 pixels with alpha; the 48-pixel one is the window icon"
 
-desktop=$prefix/share/applications/quobex2.desktop
+# Desktop entry, metainfo and icons carry the AppStream id, and each names the others by it.
+app_id=org.quobex2.quobex2
+desktop=$prefix/share/applications/$app_id.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 for key in Name GenericName Comment Icon Exec; do
   grep -q "^$key=." "$desktop" || fail "the desktop entry has no $key"
 done
 grep -qx 'Categories=Game;BlocksGame;' "$desktop" || fail "categories: $(grep Categories "$desktop")"
-pass "desktop-file-validate: no errors or warnings"
+grep -qx "Icon=$app_id" "$desktop" || fail "the icon: $(grep '^Icon=' "$desktop")"
+pass "desktop-file-validate: $app_id.desktop, no errors or warnings; Icon=$app_id"
 
-metainfo=$prefix/share/metainfo/quobex2.metainfo.xml
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
 ! grep -qE '^[EW]:' <<<"$out" || fail "appstreamcli validate: $out"
 pedantic=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
 for part in '<project_license>MIT</project_license>' '<metadata_license>CC0-1.0</metadata_license>' \
-  '<release version="2.0.3"' '<binary>quobex2</binary>' '<launchable type="desktop-id">quobex2.desktop</launchable>' \
-  '<content_rating type="oars-1.1"'; do
+  '<release version="2.0.3"' '<binary>quobex2</binary>' "<id>$app_id</id>" \
+  "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" '<content_rating type="oars-1.1"' \
+  '<control>keyboard</control>' '<control>pointing</control>' '<control>gamepad</control>'; do
   grep -qF "$part" "$metainfo" || fail "the metainfo lacks $part"
 done
+grep -qE '<developer id="[^"]+">' "$metainfo" && ! grep -q developer_name "$metainfo" ||
+  fail "the metainfo names its developer the old way: $(grep developer "$metainfo")"
 pass "appstreamcli validate --no-net: no errors or warnings (pedantic: $(grep -cE '^[PI]:' <<<"$pedantic") notes)"
 
 # --- The manual page renders without a warning from groff or man.
@@ -82,10 +89,11 @@ pass "man -l renders quobex2(6) without warnings, with synopsis, options, contro
   { cat "$E2E_DIR/cpack.log" >&2; fail "cpack -G DEB failed"; }
 deb=$E2E_DIR/deb/quobex2_2.0.3-1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$E2E_DIR/deb")"
-lintian "$deb" >"$E2E_DIR/lintian.log" 2>&1 || true
+lintian --display-info "$deb" >"$E2E_DIR/lintian.log" 2>&1 || true
 ! grep -q '^E:' "$E2E_DIR/lintian.log" || { cat "$E2E_DIR/lintian.log" >&2; fail "lintian reports errors"; }
 grep -q '^W:' "$E2E_DIR/lintian.log" && sed -n 's/^W: /lintian warning kept: /p' "$E2E_DIR/lintian.log"
-pass "cpack -G DEB made $(basename "$deb"); lintian: no errors"
+! grep -E '^[EWI]: .*hardening-' "$E2E_DIR/lintian.log" || fail "lintian reports missing hardening"
+pass "cpack -G DEB made $(basename "$deb"); lintian: no errors, no hardening tags"
 
 dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | LC_ALL=C sort >"$E2E_DIR/contents"
 [ "$(cat "$E2E_DIR/contents")" = "$(sed -e 's|^bin/|games/|' -e 's|^|./usr/|' <<<"$expected_files" | LC_ALL=C sort)" ] ||
@@ -108,12 +116,16 @@ for library in "${libraries[@]}"; do
     fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section: $(dpkg-deb -f "$deb" Section)"
-pass "dpkg-deb --contents: /usr/games/quobex2 and the installed files; Depends from the binary: $depends"
+# Control-flow protection is left out: Debian 12's C start-up files carry no CET note, and
+# the linker marks a program only when every object it links has one.
+hardening-check --nocfprotection "$E2E_DIR/packaged-game" >"$E2E_DIR/hardening.log" 2>&1 ||
+  { cat "$E2E_DIR/hardening.log" >&2; fail "hardening-check fails on the packaged game"; }
+pass "dpkg-deb --contents: /usr/games/quobex2 and the installed files; Depends from the binary: $depends; hardening-check passes"
 
 # --- The package's binary, unpacked and started the way its desktop entry says.
 root=$E2E_DIR/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quobex2.desktop")
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
 [[ $exec_line != *%* ]] || fail "the Exec line has field codes this test does not expand: $exec_line"
 read -ra exec_words <<<"$exec_line"
 # A desktop launcher finds the program on the PATH, where Debian has /usr/games.

@@ -1,6 +1,6 @@
 // The program linked with a resource table that lacks the font sheet (2502): start-up
-// asks to quit at once, goes on without reading pixels that are not there, and the
-// program ends after its first frame with status 0.
+// says so in one line, asks to quit at once, goes on without reading pixels that are not
+// there, and the program ends after its first frame with status 0.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
+#include "tests/stderr_capture.h"
 #include "tests/temp_directory.h"
 
 namespace {
@@ -22,7 +23,9 @@ TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
   std::filesystem::current_path(directory);
   headless::reset();
 
+  StderrCapture stderrOutput;
   EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(stderrOutput.text(), "quobex2: the picture resource 2502 is missing\n");
   EXPECT_EQ(headless::quitRequests(), 1);
   // The fonts are built from the empty sheet, so the loading bar still shows its eleven
   // steps; then exactly one frame.

@@ -14,18 +14,34 @@ namespace {
 using platform::frameHeight;
 using platform::frameWidth;
 
-TEST(AutoScale, OneStepPer1080LinesAndTheWindowFits) {
+TEST(AutoScale, TheLargestWindowWithinFortyFivePercentOfTheHeightThatFits) {
   struct Case {
     int width, height, scale;
   } cases[] = {
-      {1024, 768, 1},  {1920, 1080, 1}, {2560, 1440, 1}, {2160, 2159, 1},
-      {3840, 2160, 2}, {5120, 2880, 2}, {7680, 4320, 4}, {1280, 4320, 4},
-      {1279, 4320, 3},  // 320 x 4 would not fit across
-      {639, 2160, 1},   {100, 100, 1},  {0, 0, 1},       {30000, 17280, 8},
-      {40000, 40000, 8},
+      {800, 600, 1},   {1024, 768, 1},  {1366, 768, 1},  {1920, 1080, 2}, {1920, 1200, 2},
+      {2560, 1440, 2}, {3840, 2160, 4}, {5120, 2880, 5},
+      {1080, 1920, 3},  // portrait: 960 across still fits
+      {2000, 1600, 3},  // 720 lines are exactly 45 % of 1600
+      {2000, 1599, 2},
+      {1279, 4320, 3},  // 45 % of the height allows 8, but 320 x 4 would not fit across
+      {639, 2160, 1},   {100, 100, 1},   {0, 0, 1},       {40000, 40000, 8},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::autoScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+TEST(FittingScale, LowersANamedFactorUntilTheWindowFits) {
+  struct Case {
+    int scale, width, height, fitting;
+  } cases[] = {
+      {8, 1024, 768, 3},  // 960x720
+      {5, 1920, 1080, 4}, {2, 1024, 768, 2}, {3, 960, 720, 3}, {3, 959, 720, 2},
+      {3, 960, 719, 2},   {4, 100, 100, 1},
+      {8, 0, 0, 8},  // a desktop of unknown size
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::fittingScale(c.scale, c.width, c.height), c.fitting)
+        << c.scale << " on " << c.width << "x" << c.height;
 }
 
 TEST(WindowToFrame, DividesAndRoundsDownOutsideTheWindowToo) {
