@@ -191,19 +191,19 @@ bool takeQueued(Message& message) {
   return true;
 }
 
-// Takes one window message and dispatches it (which may queue translated ones). Returns
-// false when there was none; quit is set when it was the end of the loop.
-bool dispatchOne(Message& quit, bool& isQuit) {
+// Takes one window message and dispatches it (which may queue translated ones): Nothing
+// when the queue was empty, Quit (with its exit code in quit) when it ends the loop.
+enum class Taken { Nothing, Dispatched, Quit };
+Taken dispatchOne(Message& quit) {
   MSG msg;
-  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return Taken::Nothing;
   if (msg.message == WM_QUIT) {
     quit = Message{MessageId::Quit, static_cast<uint32_t>(msg.wParam), 0};
-    isQuit = true;
-    return true;
+    return Taken::Quit;
   }
   TranslateMessage(&msg);  // typed characters come as WM_CHAR from here
   DispatchMessageW(&msg);
-  return true;
+  return Taken::Dispatched;
 }
 
 // Reads the pads when their time has come.
@@ -333,22 +333,20 @@ bool getMessage(Message& message) {
   for (;;) {
     pollPadsWhenDue();
     if (takeQueued(message)) return true;
-    bool isQuit = false;
-    if (dispatchOne(message, isQuit)) {
-      if (isQuit) return false;
-      continue;
-    }
+    const Taken taken = dispatchOne(message);
+    if (taken == Taken::Quit) return false;
     // Nothing queued: sleep until a message comes or the pads are due.
-    MsgWaitForMultipleObjectsEx(0, nullptr, pads.waitMs(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (taken == Taken::Nothing) {
+      MsgWaitForMultipleObjectsEx(0, nullptr, pads.waitMs(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
   }
 }
 
 bool pollMessage(Message& message) {
   for (;;) {
     if (takeQueued(message)) return true;
-    bool isQuit = false;
-    if (!dispatchOne(message, isQuit)) return false;
-    if (isQuit) return true;
+    const Taken taken = dispatchOne(message);
+    if (taken != Taken::Dispatched) return taken == Taken::Quit;
   }
 }
 
