@@ -8,8 +8,9 @@
 //   resources.h  the files built into the executable (the generated table defines it)
 //   random.h, scale.h, pad_keys.h   pure code every build shares (platform_core)
 // An implementation is a folder of its own beside the others, defining every function of
-// platform.h and window.h: platform/sdl (the game on SDL2), platform/headless (a test
-// double with a clock the tests advance, controlled through platform/headless.h). It
+// platform.h and window.h: platform/sdl (the game on SDL2), platform/win32 (the game on
+// Windows' own interfaces), platform/headless (a test double with a clock the tests
+// advance, controlled through platform/headless.h). It
 // keeps its headers private, feeds pads through PadKeys and packs positions with
 // packPosition. Nothing outside platform/ includes SDL or a window system; the game
 // reaches the window, clock, sound and resources only through these headers. The one

@@ -10,8 +10,9 @@
 # - Outside platform/, only platform/'s interface, the headers directly in it: not an
 #   implementation's folder (platform/sdl/, platform/headless/...) or the headless test
 #   double platform/headless.h.
-# - SDL, X11 and Windows headers only in platform/ (and in the SDL platform's tests,
-#   tests/sdl/): everything else must build and run without a display.
+# - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
+#   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
+#   a display.
 cd "$1" || exit 2
 
 declare -A allowed=()
@@ -60,7 +61,7 @@ while IFS= read -r hit; do
   # System headers of the display and the window system.
   if [[ "$path" =~ ^(SDL|X11/|xcb/|windows\.h|Windows\.h|winuser\.h|xinput\.h) ]]; then
     case "$file" in
-      platform/* | tests/sdl/*) ;;
+      platform/* | tests/sdl/* | tests/win32/* | tests/wine/*) ;;
       *) complain "$file:$line: only platform/ includes the window system: $text" ;;
     esac
     continue

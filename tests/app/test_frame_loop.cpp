@@ -1,7 +1,6 @@
 // The game thread on the headless platform: start-up with the real resources, the frame
 // loop's timing, window states and screen switch, and the whole program's quit handshake.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ class InTempDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = fs::current_path();
-    char pattern[] = "/tmp/quobex2-loop.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    directory = makeTempDirectory("quobex2-loop.");
     fs::current_path(directory);
     headless::reset();
     platform::seedRandom(1234);

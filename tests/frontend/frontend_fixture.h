@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,13 +17,12 @@
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "screen/input_mailbox.h"
+#include "tests/temp_directory.h"
 
 class FrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quobex-frontend-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = makeTempDirectory("quobex-frontend-");
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     platform::headless::reset();

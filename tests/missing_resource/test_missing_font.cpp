@@ -2,7 +2,6 @@
 // says so in one line, asks to quit at once, goes on without reading pixels that are not
 // there, and the program ends after its first frame with status 0.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/resources.h"
 #include "tests/stderr_capture.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
   ASSERT_EQ(platform::findResource(2502, platform::ResourceType::Picture).data, nullptr);
   ASSERT_NE(platform::findResource(2501, platform::ResourceType::Picture).data, nullptr);
   const auto previous = std::filesystem::current_path();
-  char pattern[] = "/tmp/quobex2-missing.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::current_path(pattern);
+  const std::filesystem::path directory = makeTempDirectory("quobex2-missing.");
+  std::filesystem::current_path(directory);
   headless::reset();
 
   StderrCapture stderrOutput;
@@ -33,7 +32,7 @@ TEST(MissingFontSheet, EndsAfterTheFirstFrame) {
   EXPECT_EQ(headless::presentCount(), 11 + 1);
 
   std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
