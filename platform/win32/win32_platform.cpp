@@ -296,8 +296,9 @@ bool initVideo(std::string& error) {
 }
 
 Rect desktopRect() {
+  // The whole desktop, taskbar included, as on Linux: the window is centred on the screen.
   RECT area{};
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return Rect{};
+  if (!GetWindowRect(GetDesktopWindow(), &area)) return Rect{};
   return Rect{area.left, area.top, area.right, area.bottom};
 }
 

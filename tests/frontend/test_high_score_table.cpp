@@ -200,7 +200,12 @@ TEST_F(HighScoreTableTest, ReturnAndEscapeSaveTheName) {
     reader.load("hiscores");
     EXPECT_EQ(nameOf(reader.entries[0]), name);
     EXPECT_EQ(reader.entries[0].score, 4711u);
+#ifdef _WIN32
+    // Windows replaces no file that is open, so saves lock a file beside the table, which stays.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "hiscores.lock"}));
+#else
     EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+#endif
     // Viewing now: the next key goes back to the menu.
     press(mailbox, Down);
     EXPECT_EQ(table->update(mailbox, 16), ScreenId::Menu);
