@@ -6,17 +6,15 @@
 //   window.h     the window thread's window, message pump and move loop
 //   messages.h   what the pump hands out: input messages and virtual-key codes
 //   resources.h  the files built into the executable (the generated table defines it)
+//   files.h      the score file and the data directory (platform/posix, platform/win32)
 //   random.h, scale.h, pad_keys.h   pure code every build shares (platform_core)
 // An implementation is a folder of its own beside the others, defining every function of
 // platform.h and window.h: platform/sdl (the game on SDL2), platform/win32 (the game on
 // Windows' own interfaces), platform/headless (a test double with a clock the tests
-// advance, controlled through platform/headless.h). It
-// keeps its headers private, feeds pads through PadKeys and packs positions with
-// packPosition. Nothing outside platform/ includes SDL or a window system; the game
-// reaches the window, clock, sound and resources only through these headers. The one
-// exception is on purpose: the high-score file (frontend/score_file) uses POSIX files
-// directly, since its atomic replace (write a temporary, fsync, rename) is plain POSIX on
-// every target and needs nothing from SDL.
+// advance, controlled through platform/headless.h). It keeps its headers private, feeds
+// pads through PadKeys and packs positions with packPosition. Nothing outside platform/
+// includes SDL, a window system or the system's own headers; the game reaches the window,
+// clock, sound, resources and files only through these headers.
 #pragma once
 
 #include <cstddef>
