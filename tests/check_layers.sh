@@ -12,7 +12,8 @@
 #   double platform/headless.h.
 # - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
 #   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
-#   a display.
+#   a display. The system's file and process headers (unistd.h, sys/...) only in
+#   platform/, tests/, bench/ and tools/.
 cd "$1" || exit 2
 
 declare -A allowed=()
@@ -63,6 +64,15 @@ while IFS= read -r hit; do
     case "$file" in
       platform/* | tests/sdl/* | tests/win32/* | tests/wine/*) ;;
       *) complain "$file:$line: only platform/ includes the window system: $text" ;;
+    esac
+    continue
+  fi
+  # The operating system's own interfaces (files, processes): the game meets them in
+  # platform/ only (platform/files.h); tests, benchmarks and tools may use them.
+  if [[ "$path" =~ ^(unistd\.h|fcntl\.h|dirent\.h|pwd\.h|grp\.h|poll\.h|io\.h|direct\.h)$|^sys/ ]]; then
+    case "$folder" in
+      platform | tests | bench | tools) ;;
+      *) complain "$file:$line: only platform/ uses the system's own interfaces: $text" ;;
     esac
     continue
   fi

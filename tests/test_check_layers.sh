@@ -33,6 +33,7 @@ violations=(
   "the headless test double from game code|game/planted.cpp|#include \"platform/headless.h\""
   "the SDL implementation from game code|game/planted.cpp|#include \"platform/sdl/keys.h\""
   "Xlib outside platform/|screen/planted.cpp|#include <X11/Xlib.h>"
+  "POSIX files in the score file's screen|frontend/planted.cpp|#include <unistd.h>"
 )
 for violation in "${violations[@]}"; do
   IFS='|' read -r name file content <<<"$violation"
