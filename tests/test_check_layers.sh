@@ -52,7 +52,9 @@ for violation in "${violations[@]}"; do
 done
 
 # What the compiler refuses in game/'s view, and what it takes there.
-compiles() { printf '%s\n' "$1" | "$cxx" -std=c++20 -fsyntax-only -I "$views/game" -x c++ - 2>/dev/null; }
+# Compiled from the scratch directory: a quoted include of source read from standard input
+# is looked up in the working directory first, which must not be the source tree.
+compiles() { (cd "$scratch" && printf '%s\n' "$1" | "$cxx" -std=c++20 -fsyntax-only -I "$views/game" -x c++ - 2>/dev/null); }
 for include in '#include <app/program.h>' '  #  include "app/program.h"' '#include "frontend/main_menu.h"' \
                '#include "platform/headless.h"' '#include "platform/sdl/keys.h"'; do
   if compiles "$include"; then fail "game/'s view compiles $include"; else echo "ok: game/'s view refuses $include"; fi
