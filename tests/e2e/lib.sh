@@ -88,6 +88,21 @@ e2e_start_game() {
   sleep 1.5
 }
 
+# Waits up to $1 seconds for the Windows game's window under Wine and sets GAME_WINDOW:
+# the one titled "Quobex 2" that is 320 wide (Wine also makes a 1x1 window of that title
+# for its input method). Fails when none appears.
+e2e_wait_for_wine_window() {
+  local i
+  GAME_WINDOW=""
+  for i in $(seq $(($1 * 10))); do
+    GAME_WINDOW=$(xdotool search --name '^Quobex 2$' 2>/dev/null | while read -r id; do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 320' && echo "$id"; done | head -n 1)
+    [ -n "$GAME_WINDOW" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits up to $1 seconds for the game to end; sets EXIT_STATUS to its exit status, or
 # to "running" if it is still running.
 e2e_wait_exit() {

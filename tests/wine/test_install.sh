@@ -53,13 +53,7 @@ appdata_unix=$(WINEPREFIX=$WINEPREFIX winepath -u "$appdata" 2>/dev/null)
 mkdir -p "$E2E_DIR/elsewhere"
 (cd "$E2E_DIR/elsewhere" && exec "$wine_run" "$programs/quobex2.exe" --user-data) >"$E2E_DIR/game.log" 2>&1 &
 GAME_PID=$!
-for i in $(seq 200); do
-  GAME_WINDOW=$(xdotool search --name '^Quobex 2$' 2>/dev/null | while read -r id; do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 320' && echo "$id"; done | head -n 1)
-  [ -n "$GAME_WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$GAME_WINDOW" ] || fail "the installed game's window did not appear"
+e2e_wait_for_wine_window 20 || fail "the installed game's window did not appear"
 [ -d "$appdata_unix/Quobex 2" ] || fail "no data folder $appdata\\Quobex 2"
 pass "the installed game shows its window and makes its data folder"
 sleep 2

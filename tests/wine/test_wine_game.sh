@@ -46,14 +46,7 @@ run=$E2E_DIR/run
 mkdir -p "$run"
 (cd "$run" && exec "$wine_run" "$exe") >"$E2E_DIR/game.log" 2>&1 &
 GAME_PID=$!
-# Wine also makes a 1x1 window of the same title for its input method.
-for i in $(seq 300); do
-  GAME_WINDOW=$(xdotool search --name '^Quobex 2$' 2>/dev/null | while read -r id; do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 320' && echo "$id"; done | head -n 1)
-  [ -n "$GAME_WINDOW" ] && break
-  sleep 0.1
-done
-[ -n "$GAME_WINDOW" ] || fail "no 320x240 window titled \"Quobex 2\" ($(cat "$E2E_DIR/game.log"))"
+e2e_wait_for_wine_window 30 || fail "no 320x240 window titled \"Quobex 2\" ($(cat "$E2E_DIR/game.log"))"
 sleep 2
 xwininfo -id "$GAME_WINDOW" | grep -q 'Height: 240' || fail "the window is not 240 lines high"
 read -r x y <<<"$(e2e_window_position)"
