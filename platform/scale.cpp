@@ -143,6 +143,18 @@ bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& chang
   return any;
 }
 
+bool takeFrame(uint8_t* shown, bool& received, const uint8_t* frame, bool always,
+               FrameChanges& changes) {
+  if (always || !received) {
+    std::memcpy(shown, frame, frameBytes);
+    markAll(changes);
+  } else if (!copyChangedBlocks(shown, frame, changes)) {
+    return false;
+  }
+  received = true;
+  return true;
+}
+
 void magnifyChangedBlocks(const uint8_t* frame, const FrameChanges& changes, int scale,
                           uint32_t* destination, int width, int height, size_t pitch) {
   const int columns = std::min(width, frameWidth * scale);

@@ -52,6 +52,11 @@ void markAll(FrameChanges& changes);
 // Copies the blocks of frame (B, G, R, as above) that differ from shown into shown, adds
 // them to changes and says whether there were any. Called by present on the game thread.
 bool copyChangedBlocks(uint8_t* shown, const uint8_t* frame, FrameChanges& changes);
+// Takes frame into shown: whole when always is set or nothing was received yet, otherwise
+// only the blocks that differ; marks what it took in changes and sets received. False when
+// frame equals shown. Each platform's present calls it with its frame lock held.
+bool takeFrame(uint8_t* shown, bool& received, const uint8_t* frame, bool always,
+               FrameChanges& changes);
 
 // As magnifyFrame, but writes only the blocks marked in changes: the destination keeps
 // the rest of the frame it showed before. Called by the window thread's draw.

@@ -400,13 +400,7 @@ bool handOver(const uint8_t* frame, bool always) {
   bool wasPending;
   {
     std::lock_guard g(frameLock);
-    if (always || !frameReceived) {
-      std::memcpy(lastFrame, frame, frameBytes);
-      markAll(undrawn);
-    } else if (!copyChangedBlocks(lastFrame, frame, undrawn)) {
-      return false;
-    }
-    frameReceived = true;
+    if (!takeFrame(lastFrame, frameReceived, frame, always, undrawn)) return false;
     wasPending = framePending;
     framePending = true;
   }

@@ -98,13 +98,7 @@ void drawRects(HDC dc, const WindowRect* rects, int count) {
 bool handOver(const uint8_t* frame, bool always) {
   std::lock_guard g(frameLock);
   FrameChanges changes{};
-  if (always || !frameReceived) {
-    std::memcpy(shown, frame, frameBytes);
-    markAll(changes);
-  } else if (!copyChangedBlocks(shown, frame, changes)) {
-    return false;
-  }
-  frameReceived = true;
+  if (!takeFrame(shown, frameReceived, frame, always, changes)) return false;
   if (window != nullptr) {
     WindowRect rects[maxChangedRects];
     const int count = changedRects(changes, scale, frameWidth * scale, frameHeight * scale, rects);

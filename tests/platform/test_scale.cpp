@@ -158,6 +158,38 @@ TEST(CopyChangedBlocks, MarksAndCopiesExactlyTheBlocksThatDiffer) {
   for (int row = 0; row < frameHeight; ++row) EXPECT_EQ(changes.rows[row], marked.rows[row]);
 }
 
+// The first frame and every forced one are taken whole; after that only a change counts.
+TEST(TakeFrame, TakesTheFirstAndForcedFramesWholeAndLaterOnesOnlyWhenTheyChanged) {
+  const std::vector<uint8_t> first = patternFrame();
+  std::vector<uint8_t> second = first;
+  second[5 * 960 + 40 * 3] ^= 0x10;  // one pixel of row 5, block 2
+  std::vector<uint8_t> shown = first;  // what the buffer holds before any frame came
+  bool received = false;
+  platform::FrameChanges changes{};
+  const auto allMarked = [&] {
+    for (int row = 0; row < frameHeight; ++row)
+      if (changes.rows[row] != (1u << platform::rowBlocks) - 1) return false;
+    return true;
+  };
+
+  // Taken although it equals the buffer: nothing was received yet, the window shows nothing.
+  EXPECT_TRUE(platform::takeFrame(shown.data(), received, first.data(), false, changes));
+  EXPECT_TRUE(received);
+  EXPECT_EQ(shown, first);
+  EXPECT_TRUE(allMarked());
+
+  changes = platform::FrameChanges{};
+  EXPECT_FALSE(platform::takeFrame(shown.data(), received, first.data(), false, changes));
+  EXPECT_TRUE(platform::takeFrame(shown.data(), received, second.data(), false, changes));
+  EXPECT_EQ(shown, second);
+  EXPECT_EQ(changes.rows[5], 1u << 2);
+  EXPECT_EQ(changes.rows[6], 0u);
+
+  changes = platform::FrameChanges{};
+  EXPECT_TRUE(platform::takeFrame(shown.data(), received, second.data(), true, changes));
+  EXPECT_TRUE(allMarked()) << "a forced frame is drawn whole";
+}
+
 TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
   std::mt19937 random(5);
   std::vector<uint8_t> before(frameWidth * frameHeight * 3);
