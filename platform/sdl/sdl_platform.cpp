@@ -288,7 +288,6 @@ bool handleUserEvent(const SDL_Event& e) {
   return true;
 }
 
-// Window thread: handles the requests SDL refused (see pushUserEvent).
 // Hands out the window's own posted messages first, then translated input; false when
 // neither is waiting.
 bool takeQueued(Message& message) {
@@ -299,6 +298,7 @@ bool takeQueued(Message& message) {
   return true;
 }
 
+// Window thread: handles the requests SDL refused (see pushUserEvent).
 void handleStranded() {
   if (!anyStranded) return;
   std::deque<Request> taken;
