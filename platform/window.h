@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/messages.h"
 
 namespace platform {
