@@ -74,7 +74,7 @@ done
 # Every include line, read first; the files they reach are then resolved in one go.
 where=() from=() texts=() paths=() candidates=()
 include='^[[:space:]]*#[[:space:]]*include'
-named="$include[[:space:]]*([<\"])([^>\"]+)[>\"]"
+named="${include}[[:space:]]*([<\"])([^>\"]+)[>\"]"
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
@@ -115,7 +115,7 @@ if [ ${#reached[@]} -gt 0 ]; then
   next=0
   for i in "${!candidates[@]}"; do
     if [ -n "${candidates[$i]}" ]; then
-      real[$i]=${resolved[$next]}
+      real[i]=${resolved[next]}
       next=$((next + 1))
     fi
   done
