@@ -111,7 +111,7 @@ void FrameLoop::render() {
   frameChanged = true;
 }
 
-bool FrameLoop::runFrame() {
+platform::FrameStep FrameLoop::runFrame() {
   const bool minimised = platform::windowMinimised();
   const bool windowIsActive = platform::windowActive();
 
@@ -139,22 +139,46 @@ bool FrameLoop::runFrame() {
   if (!minimised) {
     if (frameChanged) platform::presentChanged(frame);
     frameChanged = false;
-    platform::sleepMs(windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs);
-  } else {
-    platform::sleepMs(minimisedSleepMs);
+    return platform::FrameStep{windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs};
   }
-  return quitWasRequested();
+  return platform::FrameStep{minimisedSleepMs};
 }
 
-void gameThread() {
+namespace {
+
+GameSession& sessionOf(void* context) { return *static_cast<GameSession*>(context); }
+
+bool startGame(void* context) {
+  GameSession& session = sessionOf(context);
   platform::seedRandom(platform::tickCount());
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[platform::frameBytes]());
-  World world;
-  startUp(world, frame.get());
-  FrameLoop loop(world, frame.get(), *inputMailbox);
-  loop.begin();
-  while (!loop.runFrame()) {
-  }
-  frame.reset();
-  shutDown(world);
+  session.frame.reset(new uint8_t[platform::frameBytes]());
+  startUp(session.world, session.frame.get());
+  session.loop = std::make_unique<FrameLoop>(session.world, session.frame.get(), session.mailbox);
+  session.loop->begin();
+  return true;
+}
+
+platform::FrameStep runGameFrame(void* context) { return sessionOf(context).loop->runFrame(); }
+
+void finishGame(void* context) {
+  GameSession& session = sessionOf(context);
+  session.loop.reset();
+  session.frame.reset();
+  shutDown(session.world);
+}
+
+bool handleMessage(void*, const platform::Message& message, bool mayWait) {
+  return windowProc(message, mayWait);
+}
+
+}  // namespace
+
+platform::Host gameHost(GameSession& session) {
+  platform::Host host;
+  host.context = &session;
+  host.start = startGame;
+  host.frame = runGameFrame;
+  host.finish = finishGame;
+  host.message = handleMessage;
+  return host;
 }

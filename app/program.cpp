@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "app/frame_loop.h"
 #include "app/window_proc.h"
 #include "imaging/image.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/scale.h"
@@ -74,30 +74,11 @@ int runProgram(int scale) {
   setIconFromResource();
   platform::showWindow();
 
-  InputMailbox mailbox;
-  inputMailbox = &mailbox;
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = false;
-  }
-  std::thread game;
-  try {
-    game = std::thread(gameThread);
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "quobex2: cannot start the game thread\n");
-    platform::destroyWindow();
-    return 1;
-  }
-
-  platform::Message message;
-  while (platform::getMessage(message)) windowProc(message);
-
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = true;
-  }
-  game.join();
+  // The platform decides the threads, the waits and the order (platform/host.h).
+  GameSession session;
+  inputMailbox = &session.mailbox;
+  const int exitCode = platform::runHost(gameHost(session));
   platform::destroyWindow();
   inputMailbox = nullptr;
-  return static_cast<int>(message.wParam);
+  return exitCode;
 }
