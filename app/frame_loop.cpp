@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "app/recording.h"
 #include "app/window_proc.h"
 #include "imaging/compositing.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/game_clock.h"
 
 void greyFrame(uint8_t* frame) {
   greyPixels(frame, platform::frameWidth * platform::frameHeight);
@@ -22,7 +24,7 @@ FrameLoop::FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox)
 
 void FrameLoop::begin() {
   stepCarryMs = 0;
-  lastTick = platform::tickCount();
+  lastTick = gameTicks();
   drawn = false;
 }
 
@@ -114,8 +116,11 @@ void FrameLoop::render() {
 platform::FrameStep FrameLoop::runFrame() {
   const bool minimised = platform::windowMinimised();
   const bool windowIsActive = platform::windowActive();
+  sawMinimised = minimised;
+  sawActive = windowIsActive;
+  shown = false;
 
-  const uint32_t now = platform::tickCount();
+  const uint32_t now = gameTicks();
   elapsedMs = static_cast<int32_t>(now - lastTick);  // wraps with the tick counter
   lastTick = now;
 
@@ -137,7 +142,7 @@ platform::FrameStep FrameLoop::runFrame() {
     frameChanged = true;
   }
   if (!minimised) {
-    if (frameChanged) platform::presentChanged(frame);
+    if (frameChanged) shown = platform::presentChanged(frame);
     frameChanged = false;
     return platform::FrameStep{windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs};
   }
@@ -150,15 +155,24 @@ GameSession& sessionOf(void* context) { return *static_cast<GameSession*>(contex
 
 bool startGame(void* context) {
   GameSession& session = sessionOf(context);
-  platform::seedRandom(platform::tickCount());
+  platform::seedRandom(gameTicks());
   session.frame.reset(new uint8_t[platform::frameBytes]());
   startUp(session.world, session.frame.get());
   session.loop = std::make_unique<FrameLoop>(session.world, session.frame.get(), session.mailbox);
   session.loop->begin();
+  if (session.recorder != nullptr) session.recorder->startDone();
   return true;
 }
 
-platform::FrameStep runGameFrame(void* context) { return sessionOf(context).loop->runFrame(); }
+platform::FrameStep runGameFrame(void* context) {
+  GameSession& session = sessionOf(context);
+  if (session.recorder == nullptr) return session.loop->runFrame();
+  session.recorder->beginFrame();
+  const platform::FrameStep step = session.loop->runFrame();
+  const FrameLoop& loop = *session.loop;
+  session.recorder->endFrame(loop.sawMinimised, loop.sawActive, loop.shown, session.frame.get());
+  return step;
+}
 
 void finishGame(void* context) {
   GameSession& session = sessionOf(context);

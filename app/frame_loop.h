@@ -10,6 +10,8 @@
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
 
+class Recorder;
+
 // Turns the frame grey in place: g = (78 R + 150 G + 28 B) >> 8 on every pixel.
 void greyFrame(uint8_t* frame);
 
@@ -40,6 +42,11 @@ class FrameLoop {
   platform::FrameStep runFrame();
 
   ScreenId active = ScreenId::Menu;
+  // What the last frame read of the window and whether it handed its picture over (a
+  // recording keeps them).
+  bool sawMinimised = false;
+  bool sawActive = true;
+  bool shown = false;
   uint32_t lastTick = 0;
   int32_t stepCarryMs = 0;
   int32_t elapsedMs = 0;
@@ -82,10 +89,11 @@ struct GameSession {
   std::unique_ptr<uint8_t[]> frame;
   World world;
   std::unique_ptr<FrameLoop> loop;
+  Recorder* recorder = nullptr;  // while the session is recorded (not owned)
 };
 
 // The game as a platform runs it, over session: start seeds the generator from the clock,
 // makes the frame buffer, starts up and starts the loop's clock (in one step); frame runs
-// one frame; finish frees the frame buffer and shuts down; message is windowProc (which
+// one frame (each noted by the session's recorder, if any); finish frees the frame buffer and shuts down; message is windowProc (which
 // writes to the global inputMailbox: runProgram points it at session.mailbox).
 platform::Host gameHost(GameSession& session);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/frame_loop.h"
+#include "app/recording.h"
 #include "app/window_proc.h"
 #include "imaging/image.h"
 #include "platform/host.h"
@@ -40,7 +41,7 @@ void setIconFromResource() {
 
 }  // namespace
 
-int runProgram(int scale) {
+int runProgram(int scale, Recorder* recorder) {
   std::string error;
   if (!platform::initVideo(error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
@@ -77,8 +78,21 @@ int runProgram(int scale) {
   // The platform decides the threads, the waits and the order (platform/host.h).
   GameSession session;
   inputMailbox = &session.mailbox;
+  if (recorder != nullptr) {
+    recorder->begin();
+    session.recorder = recorder;
+    inputRecorder = recorder;
+  }
   const int exitCode = platform::runHost(gameHost(session));
   platform::destroyWindow();
   inputMailbox = nullptr;
+  inputRecorder = nullptr;
+  if (recorder != nullptr) {
+    std::string problem;
+    if (!recorder->end(exitCode, problem)) {
+      std::fprintf(stderr, "quobex2: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   return exitCode;
 }

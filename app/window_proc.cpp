@@ -1,8 +1,10 @@
 #include "app/window_proc.h"
 
+#include "app/recording.h"
 #include "screen/window_buttons.h"
 
 InputMailbox* inputMailbox = nullptr;
+Recorder* inputRecorder = nullptr;
 WindowButtons windowButtons;
 
 namespace {
@@ -17,6 +19,7 @@ bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) < windo
 
 // The window procedure's writes to the mailbox.
 bool toMailbox(const Message& message, bool mayWait) {
+  if (inputRecorder != nullptr) return inputRecorder->deliver(*inputMailbox, message, mayWait);
   return deliverInput(*inputMailbox, message, mayWait);
 }
 

@@ -7,6 +7,10 @@
 
 // The one mailbox; set by runProgram before the platform runs the game.
 extern InputMailbox* inputMailbox;
+// While a session is recorded, the recorder the mailbox's input goes through (set by
+// runProgram before the platform runs the game, null otherwise).
+class Recorder;
+extern Recorder* inputRecorder;
 
 // The window procedure's state: the window buttons armed by a press and the window's
 // rectangle at the last press (to tell a click from a drag).

@@ -48,6 +48,8 @@ std::vector<std::string> openedUrls();
 void setDesktop(int width, int height, int left = 0, int top = 0);
 // Queues a message for getMessage, as the pump would.
 void injectMessage(const Message& message);
+// The messages queued or posted and not yet taken.
+size_t queuedMessages();
 // The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place.
 void setNextDrag(int dx, int dy);
 int moveLoopCount();

@@ -330,6 +330,11 @@ void injectMessage(const Message& message) {
   state().queued.notify_all();
 }
 
+size_t queuedMessages() {
+  std::lock_guard g(state().lock);
+  return state().queue.size() + state().posted.size();
+}
+
 void setNextDrag(int dx, int dy) {
   std::lock_guard g(state().lock);
   state().dragX = dx;
