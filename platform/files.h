@@ -1,6 +1,6 @@
 // The files the game keeps between runs, through the system: a small file read whole, a
-// file replaced whole under a lock, and the per-user data directory. posix/files.cpp
-// implements it on Linux, win32/files.cpp on Windows. The game thread reads and saves the
+// file replaced whole under a lock, and the per-user data directory. files/files_posix.cpp
+// implements it on Linux, files/files_win32.cpp on Windows. The game thread reads and saves the
 // score table through it; main enters the data directory through it before anything else.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The Windows file service (platform/win32/files.cpp) in the situations a Windows player's
+// The Windows file service (platform/files/files_win32.cpp) in the situations a Windows player's
 // folder holds: a read-only table, a folder named "hiscores", a table another program holds
 // open without sharing, a missing folder, tables a byte too short or too long, leftovers of
 // killed saves; and two saves of one table, the second waiting for the first's lock. A
