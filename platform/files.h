@@ -66,6 +66,15 @@ class FileReplacement {
   bool committed_ = false;
 };
 
+// Whether a save may run on a thread of its own (ScoreSaver's worker): everywhere but in a
+// browser build without threads, where saves run inline on the game thread; browser
+// storage has no lock to wait for there.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool savesOnAThreadOfTheirOwn = false;
+#else
+inline constexpr bool savesOnAThreadOfTheirOwn = true;
+#endif
+
 // Where the per-user data directory is: base must exist already; the directories of below,
 // each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when
 // XDG_DATA_HOME is absolute, else $HOME, ".local", "share", "quobex2" when HOME is
