@@ -8,8 +8,8 @@
 //   (without this, mutated inputs almost never carry a valid check value and the fuzzer
 //   never gets past it). The bytes after the first 1500 are records of 30 bytes (a level
 //   byte, 25 name bytes, a 32-bit score) merged into that file by the game's save: the
-//   merge must keep each record that beats its level's fifth place, write what it reports,
-//   and change nothing when merged again.
+//   merge must write what it reports and, in levels kept best first as the game keeps them,
+//   keep each record that beats the fifth place and change nothing when merged again.
 #include <unistd.h>
 
 #include <cstdint>
@@ -120,15 +120,24 @@ void mergeIntoValidFile(const uint8_t* data, size_t size) {
     std::abort();
   HighScoreEntry stored[scoreEntryCount];
   if (!readScoreFile(stored, table.c_str()) || !sameTable(stored, merged)) std::abort();
-  // Every record is in its level now, or the fifth place there beats it.
+  // The game only ever writes levels best first. Where the file's level was so, every
+  // record is in it now, or the fifth place there beats it, and merging the records again
+  // changes nothing. (A level out of order, which only an edited file holds, loses its
+  // fifth place to a better record like any other; what stays then need not beat the rest.)
+  bool allOrdered = true;
   for (const ScoreRecord& r : records) {
     const int level = r.level < 1 ? 1 : (r.level > 10 ? 10 : r.level);
+    const HighScoreEntry* before = read + 5 * (level - 1);
+    bool ordered = true;
+    for (int p = 0; p + 1 < 5; ++p) ordered = ordered && before[p].score >= before[p + 1].score;
+    allOrdered = allOrdered && ordered;
+    if (!ordered) continue;
     const HighScoreEntry* places = merged + 5 * (level - 1);
     bool present = false;
     for (int p = 0; p < 5; ++p) present = present || sameEntry(places[p], r.entry);
     if (!present && places[4].score < r.entry.score) std::abort();
   }
-  // Merged again: nothing changes.
+  if (!allOrdered) return;
   HighScoreEntry twice[scoreEntryCount];
   std::memcpy(twice, merged, sizeof twice);
   mergeScoreRecords(twice, records.data(), records.size());
