@@ -45,10 +45,8 @@ HighScoreTable::~HighScoreTable() {
   if (left == 0) return;
   // The full name, so that the player knows which file to look at (the game may have been
   // started from anywhere).
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(savedPath, error);
   std::fprintf(stderr, "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
-               left, left == 1 ? "" : "s", (error ? savedPath : full.string()).c_str());
+               left, left == 1 ? "" : "s", savedPath.c_str());
 }
 
 HighScoreEntry& HighScoreTable::entry(int level, int place) {
@@ -187,8 +185,12 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
 
 void HighScoreTable::save(const char* path) {
   sessionRecords.push_back({shownLevel, entry(shownLevel, editPlace)});
-  savedPath = path;
-  saver.request(path, entries, sessionRecords, drawScoreSaveBytes());
+  // The name is made full now: a retry, or the last try at the end, goes to the file the
+  // player saw saved to, whatever the working directory is by then.
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  savedPath = error ? std::string(path) : full.string();
+  saver.request(savedPath.c_str(), entries, sessionRecords, drawScoreSaveBytes());
 }
 
 void HighScoreTable::takeSavedTable() {
