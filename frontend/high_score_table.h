@@ -98,7 +98,7 @@ class HighScoreTable {
  private:
   // Every record entered in this session, in order, and how many of them, from the first,
   // a save has written; the saver whose worker writes them; the file they go to, its name
-  // made full at the first save.
+  // made full at each save.
   std::vector<ScoreRecord> sessionRecords;
   size_t writtenRecords = 0;
   ScoreSaver saver;
