@@ -249,8 +249,10 @@ TEST_F(Win32FilesTest, EarlierVersionsLockFileGoes) {
       ASSERT_TRUE(replacement.ready());
       EXPECT_TRUE(replacement.commit(newTable.data(), tableSize));
     }
-    EXPECT_EQ(listing(), hiddenAndEmpty ? std::vector<std::string>{"hiscores"}
-                                        : std::vector<std::string>{"hiscores", "hiscores.lock"});
+    const std::vector<std::string> expected =
+        hiddenAndEmpty ? std::vector<std::string>{"hiscores"}
+                       : std::vector<std::string>{"hiscores", "hiscores.lock"};
+    EXPECT_EQ(listing(), expected);
   }
 }
 
