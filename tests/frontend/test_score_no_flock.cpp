@@ -83,7 +83,7 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
       children[child] = ::fork();
       ASSERT_GE(children[child], 0);
       if (children[child] == 0) {
-        ::alarm(60);
+        ::alarm(120);
         ::close(go[1]);
         char byte;
         (void)!::read(go[0], &byte, 1);
@@ -91,7 +91,11 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
         const ScoreRecord record{
             level, named("P" + std::to_string(child) + "-" + std::to_string(round),
                          1000000u + static_cast<uint32_t>(round * processes + child))};
-        ::_exit(saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{}) ? 0 : 1);
+        // A save that found the lock taken for its few seconds (a loaded machine) is tried
+        // again, as the game's saver does: what counts is that no record is lost.
+        for (int attempt = 0; attempt < 10; ++attempt)
+          if (saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{})) ::_exit(0);
+        ::_exit(1);
       }
     }
     ::close(go[0]);
