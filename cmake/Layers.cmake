@@ -1,7 +1,7 @@
 # The module layering, enforced by the compiler: the code of each module folder sees, as
 # its include root, a view (build/layers/<module>/) holding only the folders cmake/layers.txt
 # allows it, so an include of a module above or beside it does not compile. The view of
-# platform/ is its interface alone (platform/*.h but the headless test double), except for
+# platform/ is its interface alone (platform/*.h), except for
 # platform/ itself. Tests, benchmarks and tools use the whole source tree as their root.
 
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt quobex_layer_lines REGEX "^[a-z]")
@@ -10,7 +10,6 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 # The platform headers other modules may include.
 file(GLOB quobex_platform_interface RELATIVE ${CMAKE_SOURCE_DIR}/platform CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/platform/*.h)
-list(REMOVE_ITEM quobex_platform_interface headless.h)
 
 # Makes the view of every module and gives it to the libraries and programs defined in
 # the module's folder (a test program there adds the whole tree itself); call once every

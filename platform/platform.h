@@ -11,7 +11,7 @@
 // An implementation is a folder of its own beside the others, defining every function of
 // platform.h and window.h: platform/sdl (the game on SDL2), platform/win32 (the game on
 // Windows' own interfaces), platform/headless (a test double with a clock the tests
-// advance, controlled through platform/headless.h). It keeps its headers private, feeds
+// advance, controlled through platform/headless/headless.h). It keeps its headers private, feeds
 // pads through PadKeys and packs positions with packPosition. Nothing outside platform/
 // includes SDL, a window system or the system's own headers; the game reaches the window,
 // clock, sound, resources and files only through these headers.

@@ -9,7 +9,7 @@
 #   (quotes or angle brackets, indented, through "../").
 # - Outside platform/, only platform/'s interface, the headers directly in it: not an
 #   implementation's folder (platform/sdl/, platform/headless/...) or the headless test
-#   double platform/headless.h.
+#   double platform/headless/headless.h.
 # - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
 #   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
 #   a display. The system's file and process headers (unistd.h, sys/...) only in

@@ -1,6 +1,6 @@
 // Gamepads as a second keyboard: SDL game controllers (with SDL's mapping database), opened
 // as SDL reports them plugged in, whose buttons and left stick become the key messages the
-// keyboard gives (platform/pad_keys.h). Window thread only; used by the SDL platform's pump.
+// keyboard gives (platform/common/pad_keys.h). Window thread only; used by the SDL platform's pump.
 #pragma once
 
 #include <SDL.h>

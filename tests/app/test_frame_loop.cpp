@@ -18,7 +18,7 @@
 #include "app/window_proc.h"
 #include "frontend/score_file.h"
 #include "imaging/compositing.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"

@@ -1,4 +1,4 @@
-#include "platform/win32/xinput_pads.h"
+#include "platform/win32/win32.h"
 
 #include <mmsystem.h>
 

@@ -22,7 +22,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources.h"
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 #include "resources/resource_ids.h"
 
 namespace platform {

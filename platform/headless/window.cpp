@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 

@@ -20,7 +20,7 @@
 #include "platform/sdl/keys.h"
 #include "platform/sdl/x11.h"
 #include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 #include "platform/window.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/pad_keys.h"
+#include "platform/common/pad_keys.h"
 
 namespace platform {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/scale.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/win32/xinput_pads.h"
+#include "platform/win32/win32.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 

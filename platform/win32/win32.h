@@ -1,5 +1,5 @@
 // Gamepads on Windows: XInput's pads, polled by the window thread, as a second keyboard
-// through the binding table every platform shares (platform/pad_keys.h).
+// through the binding table every platform shares (platform/common/pad_keys.h).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "platform/messages.h"
-#include "platform/pad_keys.h"
+#include "platform/common/pad_keys.h"
 
 namespace platform {
 
