@@ -31,7 +31,7 @@ violations=(
   "a .hpp header of game/ that includes app/|game/planted.hpp|#include \"app/program.h\""
   "a new top-level folder that includes app/|newmodule/planted.cpp|#include \"app/program.h\""
   "the headless test double from game code|game/planted.cpp|#include \"platform/headless/headless.h\""
-  "the SDL implementation from game code|game/planted.cpp|#include \"platform/sdl/keys.h\""
+  "the SDL implementation from game code|game/planted.cpp|#include \"platform/sdl/sdl.h\""
   "Xlib outside platform/|screen/planted.cpp|#include <X11/Xlib.h>"
   "POSIX files in the score file's screen|frontend/planted.cpp|#include <unistd.h>"
 )
@@ -56,7 +56,7 @@ done
 # is looked up in the working directory first, which must not be the source tree.
 compiles() { (cd "$scratch" && printf '%s\n' "$1" | "$cxx" -std=c++20 -fsyntax-only -I "$views/game" -x c++ - 2>/dev/null); }
 for include in '#include <app/program.h>' '  #  include "app/program.h"' '#include "frontend/main_menu.h"' \
-               '#include "platform/headless/headless.h"' '#include "platform/sdl/keys.h"'; do
+               '#include "platform/headless/headless.h"' '#include "platform/sdl/sdl.h"'; do
   if compiles "$include"; then fail "game/'s view compiles $include"; else echo "ok: game/'s view refuses $include"; fi
 done
 compiles '#include "screen/mouse.h"
