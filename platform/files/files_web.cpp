@@ -9,7 +9,12 @@ bool writeAll(FileHandle, const uint8_t*, size_t) { return false; }
 bool readWholeFile(const char*, uint8_t*, size_t) { return false; }
 
 FileReplacement::FileReplacement(const char*) {}
-FileReplacement::~FileReplacement() = default;
+FileReplacement::~FileReplacement() {
+  // The fields of the systems' own saves; nothing is locked or made here.
+  (void)locked_;
+  (void)createdHere_;
+  (void)committed_;
+}
 bool FileReplacement::readCurrent(uint8_t*, size_t) const { return false; }
 bool FileReplacement::commit(const uint8_t*, size_t, WriteStep) { return false; }
 
