@@ -56,6 +56,17 @@ export async function launch(options = {}) {
   });
 }
 
+// Debian's firefox-esr through puppeteer-core (WebDriver BiDi): playwright cannot drive a
+// stock Firefox. Its pages answer evaluate, waitForFunction and keyboard.press as above.
+export async function launchFirefox() {
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.QUOBEX_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+  });
+}
+
 // Waits until the page's program drew its first frame.
 export async function waitForFirstFrame(page, timeout = 30000) {
   await page.waitForFunction(() => window.Module && window.Module.quobexShown === true, null,
