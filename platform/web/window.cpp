@@ -256,6 +256,8 @@ void queueMessage(const Message& message) {
   pending.push_back(message);
 }
 
+bool gameEnded() { return ended; }
+
 void setActive(bool isActive) { active = isActive; }
 
 void setMinimised(bool isMinimised) {
