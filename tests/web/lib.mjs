@@ -207,23 +207,34 @@ export async function framesRun(page) {
 
 // The page's kept frames, its last frame and the messages its window procedure took.
 export async function pageState(page) {
+  // Frames travel as base64: far quicker through either driver than arrays of numbers.
   const state = await page.evaluate(() => {
+    const encode = (bytes) => {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 8192) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      }
+      return btoa(text);
+    };
     const frames = [];
     for (let i = 0; i < Module._webTestFrameCount(); ++i) {
       const at = Module._webTestFrame(i);
-      frames.push(Array.from(HEAPU8.subarray(at, at + 320 * 240 * 3)));
+      frames.push(encode(HEAPU8.subarray(at, at + 320 * 240 * 3)));
     }
     const last = Module._webTestLastFrame();
     const count = Module._webTestMessageCount();
     const at = Module._webTestMessages() / 4;
     return {
       frames,
-      last: Array.from(HEAPU8.subarray(last, last + 320 * 240 * 3)),
+      last: encode(HEAPU8.subarray(last, last + 320 * 240 * 3)),
       messages: Array.from(HEAPU32.subarray(at, at + 4 * count)),
     };
   });
-  return { frames: state.frames.map((f) => Buffer.from(f)), last: Buffer.from(state.last),
-    messages: state.messages };
+  return {
+    frames: state.frames.map((f) => Buffer.from(f, 'base64')),
+    last: Buffer.from(state.last, 'base64'),
+    messages: state.messages,
+  };
 }
 
 // Runs the game natively for frameCount frames with the same messages before the same
