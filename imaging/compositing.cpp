@@ -412,8 +412,8 @@ void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const I
 }
 
 SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& texture) {
-  std::shared_ptr<uint8_t[]> picture =
-      std::make_shared_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height * 3);
+  // Left unset (new[] without ()): tileTextureHalved writes every byte.
+  std::shared_ptr<uint8_t[]> picture(new uint8_t[static_cast<size_t>(width) * height * 3]);
   tileTextureHalved(picture.get(), width, height, texture);
   return picture;
 }
@@ -426,9 +426,18 @@ void buildShadeTable(ShadeTable& table, float factor) {
   }
 }
 
-float shadeFactor35() { return std::bit_cast<float>(0x3EB33334u); }
+namespace {
+// The float with these bits (std::bit_cast, which not every C++20 library has yet).
+float floatFromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+}  // namespace
 
-float shadeFactor65() { return std::bit_cast<float>(0x3F266666u); }
+float shadeFactor35() { return floatFromBits(0x3EB33334u); }
+
+float shadeFactor65() { return floatFromBits(0x3F266666u); }
 
 Image makeRightArrowIcon() {
   return makeIcon(10, 11, [](uint32_t x, uint32_t y) { return arrowShape[6 * x + mirror(y)]; });

@@ -1,0 +1,64 @@
+// The test page's hooks (see test_hooks.h), and the functions the browser tests call.
+#include "platform/web/test_hooks.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::web::testhooks {
+namespace {
+
+// The start of the test clock from the page's address, or -1 without one.
+EM_JS(double, clockFromAddress, (), {
+  var match = /[?&]clock=(\d+)/.exec(location.search);
+  return match ? Number(match[1]) : -1;
+});
+
+struct Clock {
+  bool inUse = false;
+  uint32_t now = 0;
+  Clock() {
+    const double start = clockFromAddress();
+    inUse = start >= 0;
+    now = inUse ? static_cast<uint32_t>(start) : 0;
+  }
+};
+
+Clock& testClock() {
+  static Clock clock;
+  return clock;
+}
+
+std::vector<std::vector<uint8_t>> frames;
+
+}  // namespace
+
+bool clockInUse() { return testClock().inUse; }
+uint32_t clock() { return testClock().now; }
+void advance(uint32_t ms) { testClock().now += ms; }
+
+void presented(const uint8_t* frame) {
+  if (frames.size() < 32) frames.emplace_back(frame, frame + frameBytes);
+}
+
+}  // namespace platform::web::testhooks
+
+extern "C" {
+
+// How many frames were kept, and where the one numbered index is (frameBytes, B, G, R,
+// bottom row first); null past the end.
+EMSCRIPTEN_KEEPALIVE int webTestFrameCount() {
+  return static_cast<int>(platform::web::testhooks::frames.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* webTestFrame(int index) {
+  auto& frames = platform::web::testhooks::frames;
+  if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
+  return frames[static_cast<size_t>(index)].data();
+}
+// The test clock's reading.
+EMSCRIPTEN_KEEPALIVE uint32_t webTestClock() { return platform::web::testhooks::clock(); }
+
+}

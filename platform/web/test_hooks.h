@@ -1,0 +1,20 @@
+// What the browser tests reach in the test page (quobex2_test, never the published page):
+// a clock that stands still between frames and moves by each frame's wait, as the headless
+// platform's does, and the first frames presented, for comparing them with the headless
+// platform's. Compiled in only with QUOBEX_WEB_TEST_HOOKS.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::web::testhooks {
+
+// True when the page's address asked for the test clock (?clock=N), which then starts at N.
+bool clockInUse();
+// The test clock's reading; tickCount returns it when clockInUse.
+uint32_t clock();
+// Moves the test clock on by ms (the wait a frame asked for, or a start-up step's none).
+void advance(uint32_t ms);
+// Keeps a copy of a frame that went to the canvas (the first 32).
+void presented(const uint8_t* frame);
+
+}  // namespace platform::web::testhooks
