@@ -176,7 +176,11 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
 
 // One thread and a storage that writes a value whole: nothing to lock, nothing to open.
 FileReplacement::FileReplacement(const char* path) : target_(path), output_(0) { installStorage(); }
-FileReplacement::~FileReplacement() = default;
+FileReplacement::~FileReplacement() {
+  // The fields of the systems' own saves, which have files to lock and make.
+  (void)locked_;
+  (void)createdHere_;
+}
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
   return readStored(target_.c_str(), bytes, size);

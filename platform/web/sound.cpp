@@ -140,10 +140,20 @@ size_t soundIndex(const uint8_t* wave, size_t size) {
 
 }  // namespace
 
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+namespace {
+// The test page's record of the last sound the game asked for (its page number).
+int lastAskedFor = -1;
+}  // namespace
+#endif
+
 void playSoundMemory(const uint8_t* wave, size_t size) {
   stopPlaying();
   if (wave == nullptr || size == 0) return;
   const size_t index = soundIndex(wave, size);
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+  lastAskedFor = static_cast<int>(index);
+#endif
   // Silence (the warm-ups) and what does not decode only cut off the sound before.
   if (known()[index].playable) startPlaying(static_cast<int>(index));
 }
@@ -171,5 +181,8 @@ EMSCRIPTEN_KEEPALIVE int webTestSound(int id) {
   if (sound.data == nullptr) return -1;
   return static_cast<int>(platform::soundIndex(sound.data, sound.size));
 }
+// The number (as webTestSound answers it) of the last sound the game asked to play; -1
+// before the first. The tests see the game end by its game-over sound.
+EMSCRIPTEN_KEEPALIVE int webTestLastSound() { return platform::lastAskedFor; }
 }
 #endif
