@@ -19,23 +19,25 @@ set(quobex_web_link_options -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFILESYST
 set_target_properties(quobex2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set_target_properties(quobex2_test PROPERTIES OUTPUT_NAME quobex2
                       RUNTIME_OUTPUT_DIRECTORY ${QUOBEX_WEB_TEST_DIR})
+set(quobex_web_pages "")
 foreach(target quobex2 quobex2_test)
   target_link_options(${target} PRIVATE ${quobex_web_link_options})
   get_target_property(directory ${target} RUNTIME_OUTPUT_DIRECTORY)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-               ${CMAKE_SOURCE_DIR}/platform/web/index.html)
-  add_custom_command(TARGET ${target} POST_BUILD
+  add_custom_command(OUTPUT ${directory}/index.html
     COMMAND ${CMAKE_COMMAND} -DWASM=${directory}/quobex2.wasm
             -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/index.html
             -DOUTPUT=${directory}/index.html -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+       DEPENDS ${target} ${CMAKE_SOURCE_DIR}/platform/web/index.html
     VERBATIM)
+  list(APPEND quobex_web_pages ${directory}/index.html)
 endforeach()
+add_custom_target(web_page ALL DEPENDS ${quobex_web_pages})
 
 set(quobex_web_zip ${CMAKE_BINARY_DIR}/quobex2-${PROJECT_VERSION}-web.zip)
 add_custom_command(OUTPUT ${quobex_web_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${quobex_web_zip} --format=zip index.html quobex2.js
           quobex2.wasm
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS quobex2 ${CMAKE_BINARY_DIR}/quobex2.wasm
+  DEPENDS ${CMAKE_BINARY_DIR}/index.html
   VERBATIM)
 add_custom_target(web_zip ALL DEPENDS ${quobex_web_zip})

@@ -55,13 +55,14 @@ constexpr uint8_t windowButtonsShape[220] = {
 unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }
 
 // Which of the vector row blends below an operation has; none for any other operation.
+// (Only x86 builds have those blends: elsewhere the kinds go unread.)
 enum class RowKind { none, add, screen, addHalf };
 
 // The three blend operations as inline functions of the walk below; each is the same
 // arithmetic as its namesake. All three leave a sample alone where the mask is 0.
 struct AddOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::add;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::add;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = m + d;
     return sum > 255 ? 255 : sum;
@@ -69,12 +70,12 @@ struct AddOp {
 };
 struct ScreenOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::screen;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::screen;
   unsigned operator()(unsigned m, unsigned d) const { return m + d * (255 - m) / 255; }
 };
 struct AddHalfOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::addHalf;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::addHalf;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = d + m / 2;
     return sum > 255 ? 255 : sum;
@@ -83,7 +84,7 @@ struct AddHalfOp {
 // Any other operation, called through its pointer for every sample.
 struct AnyOp {
   static constexpr bool zeroKeeps = false;
-  static constexpr RowKind rowKind = RowKind::none;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::none;
   BlendOp op;
   unsigned operator()(unsigned m, unsigned d) const { return op(m, d); }
 };

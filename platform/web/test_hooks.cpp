@@ -13,8 +13,12 @@ namespace {
 
 // The start of the test clock from the page's address, or -1 without one.
 EM_JS(double, clockFromAddress, (), {
-  var match = /[?&]clock=(\d+)/.exec(location.search);
+  var match = /[?&]clock=([0-9]+)/.exec(location.search);
   return match ? Number(match[1]) : -1;
+});
+
+EM_JS(int, holdFromAddress, (), {
+  return /[?&]hold/.test(location.search) ? 1 : 0;
 });
 
 struct Clock {
@@ -34,7 +38,25 @@ Clock& testClock() {
 
 std::vector<std::vector<uint8_t>> frames;
 
+// Held: the page runs only the steps the test allows (allowance), one per display frame.
+struct Hold {
+  bool held = holdFromAddress() != 0;
+  int allowance = 0;
+};
+Hold& hold() {
+  static Hold h;
+  return h;
+}
+
 }  // namespace
+
+bool mayRun() {
+  Hold& h = hold();
+  if (!h.held) return true;
+  if (h.allowance == 0) return false;
+  --h.allowance;
+  return true;
+}
 
 bool clockInUse() { return testClock().inUse; }
 uint32_t clock() { return testClock().now; }
@@ -60,5 +82,14 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* webTestFrame(int index) {
 }
 // The test clock's reading.
 EMSCRIPTEN_KEEPALIVE uint32_t webTestClock() { return platform::web::testhooks::clock(); }
+// Stops the page after the current step: from now on it runs only what webTestRun allows.
+EMSCRIPTEN_KEEPALIVE void webTestHold() { platform::web::testhooks::hold().held = true; }
+// Lets a held page run n more steps (start-up steps or frames, with the input queued
+// before each); returns how many are still to run, so webTestRun(0) tells when it is done.
+EMSCRIPTEN_KEEPALIVE int webTestRun(int n) {
+  auto& h = platform::web::testhooks::hold();
+  h.allowance += n;
+  return h.allowance;
+}
 
 }

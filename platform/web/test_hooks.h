@@ -14,6 +14,9 @@ bool clockInUse();
 uint32_t clock();
 // Moves the test clock on by ms (the wait a frame asked for, or a start-up step's none).
 void advance(uint32_t ms);
+// Whether the display-frame callback may run a step now: always, unless the test holds the
+// page (?hold in the address, or webTestHold), which then runs only the steps it allows.
+bool mayRun();
 // Keeps a copy of a frame that went to the canvas (the first 32).
 void presented(const uint8_t* frame);
 

@@ -21,15 +21,17 @@ namespace {
 
 Host host;
 bool started = false;  // start-up is done
+bool ready = false;    // the first frame after start-up ran
 bool ended = false;    // finish ran: the page says the game is over
 // Input of the page's handlers, and the window's own posts (handed out first), waiting
 // for the next callback. What the game cannot take in one callback waits for the next.
 std::deque<Message> pending;
 std::deque<Message> posted;
-// A quit was asked for; it reaches the game once every message queued before it did.
+// A quit was asked for; it takes effect once every message queued before it reached the
+// game: then one more frame runs (as on the desktop, where the game thread sees the quit
+// only after its frame) and the game finishes.
 bool quitPending = false;
 int quitCode = 0;
-bool quitDelivered = false;
 // The release of a press that went to runMoveLoop: the window procedure handed on its
 // own release at once (there is no window to drag), so the real one is dropped.
 bool dropRelease = false;
@@ -43,11 +45,12 @@ bool loopRunning = false;  // runHost set up the callback
 // that ends just after one would otherwise cost a whole display frame more.
 constexpr int32_t frameSlackMs = 4;
 
-// Hands the queued messages to the window procedure in order, until one is refused.
-void deliverInput() {
+// Hands the queued messages to the window procedure in order, until one is refused; true
+// when none is left.
+bool deliverInput() {
   for (;;) {
     std::deque<Message>& queue = !posted.empty() ? posted : pending;
-    if (queue.empty()) break;
+    if (queue.empty()) return true;
     const Message message = queue.front();
     if (message.id == MessageId::LButtonDown) dropRelease = false;
     if (message.id == MessageId::LButtonUp && dropRelease) {
@@ -55,18 +58,16 @@ void deliverInput() {
       queue.pop_front();
       continue;
     }
-    if (!host.message(host.context, message, false)) return;
-    // The window procedure may have posted a message of its own meanwhile: take this one
-    // from the queue it came from.
-    std::deque<Message>& from = &queue == &posted ? posted : pending;
-    if (!from.empty()) from.pop_front();
-  }
-  if (quitPending && !quitDelivered &&
-      host.message(host.context, Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0},
-                   false)) {
-    quitDelivered = true;
+    if (!host.message(host.context, message, false)) return false;
+    // The window procedure may have posted a message of its own meanwhile, behind this one.
+    queue.pop_front();
   }
 }
+
+// The first frame after start-up is on the canvas: the menu.
+EM_JS(void, pageReady, (), {
+  if (window.quobexPage) window.quobexPage.ready();
+});
 
 EM_JS(void, pageEnded, (), {
   if (window.quobexPage) window.quobexPage.ended();
@@ -85,21 +86,34 @@ void end() {
 // The browser's display-frame callback (a timer while the page is hidden).
 void callback() {
   if (ended) return;
-  deliverInput();
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+  if (!web::testhooks::mayRun()) return;
+#endif
+  const bool quit = deliverInput() && quitPending;
+  // Start-up runs to its end whatever came meanwhile: a frame needs what it makes.
   if (!started) {
     started = host.start(host.context);
     frameDue = tickCount();
     return;
   }
   const uint32_t now = tickCount();
-  if (static_cast<int32_t>(frameDue - now) > frameSlackMs) return;
+  bool due = static_cast<int32_t>(frameDue - now) <= frameSlackMs;
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+  // The test clock stands still between frames: every callback is a frame.
+  due = due || web::testhooks::clockInUse();
+#endif
+  if (!due && !quit) return;
   const FrameStep step = host.frame(host.context);
 #if defined(QUOBEX_WEB_TEST_HOOKS)
   // The test clock moves only by the waits, as the headless platform's sleeps move it.
   if (web::testhooks::clockInUse()) web::testhooks::advance(step.waitMs);
 #endif
   frameDue = tickCount() + step.waitMs;
-  if (step.stop) end();
+  if (!ready) {
+    ready = true;
+    pageReady();
+  }
+  if (quit || step.stop) end();
 }
 
 // Hidden pages get no display frames; a timer at the frame loop's own pace keeps the game
