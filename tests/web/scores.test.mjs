@@ -8,11 +8,21 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, testPageDir, waitForFirstFrame } from './lib.mjs';
+import { canvasPixels, launch, serve, testPageDir, waitForMenu } from './lib.mjs';
 import {
   desktopTable, firstPlaceNames, openGame, playToRecord, readTable, sleep, storageKey,
   storedTable, typeName,
 } from './scores_support.mjs';
+
+// The text of a picture of the canvas (RGBA): its near-white pixels, the font's, as a string
+// of 0 and 1, row by row. The water's ripples move the stones behind it, never this.
+function litText(rgba) {
+  let out = '';
+  for (let i = 0; i < rgba.length; i += 4) {
+    out += Math.min(rgba[i], rgba[i + 1], rgba[i + 2]) > 200 ? '1' : '0';
+  }
+  return out;
+}
 
 let server;
 let browser;
@@ -37,11 +47,12 @@ test('a name typed with a Czech letter is saved in the desktop format and shown 
     assert.ok(saved, 'the save stored a table');
     assert.equal(saved.length, 1500);
     assert.deepEqual(firstPlaceNames(readTable(saved)), ['Dvořák']);
-    // The table on the screen now, to compare with the one the reloaded game shows.
-    const shown = await page.locator('#screen').screenshot();
+    // The table's text on the screen now, to compare with what the reloaded game shows.
+    const shown = litText(await canvasPixels(page));
+    assert.ok(shown.includes('1'), 'the table shows text');
 
     await page.reload();
-    await waitForFirstFrame(page);
+    await waitForMenu(page);
     await page.focus('#screen');
     assert.deepEqual(await storedTable(page), saved, 'start-up leaves the stored table as it is');
     // Menu: Down twice selects the table of the level played, Return opens it.
@@ -49,8 +60,8 @@ test('a name typed with a Czech letter is saved in the desktop format and shown 
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await sleep(500);
-    const again = await page.locator('#screen').screenshot();
-    assert.ok(again.equals(shown), 'the reloaded game shows the table with the name as it was saved');
+    assert.equal(litText(await canvasPixels(page)), shown,
+      'the reloaded game shows the table with the name as it was saved');
 
     // Download: the same bytes, as a file named hiscores.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-download')]);

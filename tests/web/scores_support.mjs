@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { root, waitForFirstFrame } from './lib.mjs';
+import { root, waitForMenu } from './lib.mjs';
 
 // The game-over sound's resource number (resources/resources.txt).
 const gameOverSound = 2509;
@@ -16,7 +16,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Opens the test page and waits for the game's first frame, the keyboard on the canvas.
 export async function openGame(page, url) {
   await page.goto(url);
-  await waitForFirstFrame(page);
+  await waitForMenu(page);
   await page.focus('#screen');
 }
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, root, serve, testPageDir, waitForFirstFrame } from './lib.mjs';
+import { launch, root, serve, testPageDir, waitForMenu } from './lib.mjs';
 
 let server;
 let browser;
@@ -36,7 +36,7 @@ test('every sound of the game decodes in the page to the samples sox decodes', a
   const page = await browser.newPage();
   try {
     await page.goto(server.url);
-    await waitForFirstFrame(page);
+    await waitForMenu(page);
     for (const [id, file] of sounds) {
       const decoded = await page.evaluate((resource) => {
         const index = Module._webTestSound(resource);
@@ -72,7 +72,7 @@ test('sounds play on Web Audio from the first key press, one at a time', async (
   const page = await browser.newPage();
   try {
     await page.goto(server.url);
-    await waitForFirstFrame(page);
+    await waitForMenu(page);
     await page.focus('#screen');
     assert.equal(await page.evaluate(() => window.quobexAudio.context), null,
       'no audio context before the player does something');
