@@ -113,6 +113,7 @@ int numberAfter(const char* s, const char* prefix) {
 bool buttonHeld = false;
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+  if (gameEnded()) return false;
   const uint8_t code = virtualKey(e->code, e->key);
   // A held key repeats its KeyDown in the system's rhythm; the game acts on fresh presses
   // only, so the repeats go no further (typed characters do repeat, below).
@@ -130,6 +131,7 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
+  if (gameEnded()) return false;
   queueMessage(Message{MessageId::KeyUp, virtualKey(e->code, e->key), 0});
   return !browserKeepsKey(e->code, e->ctrlKey, e->altKey, e->metaKey);
 }

@@ -37,6 +37,9 @@ Clock& testClock() {
 }
 
 std::vector<std::vector<uint8_t>> frames;
+uint8_t lastFrame[frameBytes];
+// Each message the window procedure took: frame number, id, wParam, lParam.
+std::vector<uint32_t> messages;
 
 // Held: the page runs only the steps the test allows (allowance), one per display frame.
 struct Hold {
@@ -62,8 +65,16 @@ bool clockInUse() { return testClock().inUse; }
 uint32_t clock() { return testClock().now; }
 void advance(uint32_t ms) { testClock().now += ms; }
 
+bool held() { return hold().held; }
+
+void delivered(const Message& message, uint32_t frame) {
+  messages.insert(messages.end(), {frame, static_cast<uint32_t>(message.id), message.wParam,
+                                   message.lParam});
+}
+
 void presented(const uint8_t* frame) {
   if (frames.size() < 32) frames.emplace_back(frame, frame + frameBytes);
+  std::memcpy(lastFrame, frame, frameBytes);
 }
 
 }  // namespace platform::web::testhooks
@@ -79,6 +90,15 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* webTestFrame(int index) {
   auto& frames = platform::web::testhooks::frames;
   if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
   return frames[static_cast<size_t>(index)].data();
+}
+// The last frame that went to the canvas.
+EMSCRIPTEN_KEEPALIVE const uint8_t* webTestLastFrame() { return platform::web::testhooks::lastFrame; }
+// The messages the window procedure took, four numbers each (frame, id, wParam, lParam).
+EMSCRIPTEN_KEEPALIVE int webTestMessageCount() {
+  return static_cast<int>(platform::web::testhooks::messages.size() / 4);
+}
+EMSCRIPTEN_KEEPALIVE const uint32_t* webTestMessages() {
+  return platform::web::testhooks::messages.data();
 }
 // The test clock's reading.
 EMSCRIPTEN_KEEPALIVE uint32_t webTestClock() { return platform::web::testhooks::clock(); }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/messages.h"
+
 namespace platform::web::testhooks {
 
 // True when the page's address asked for the test clock (?clock=N), which then starts at N.
@@ -17,7 +19,11 @@ void advance(uint32_t ms);
 // Whether the display-frame callback may run a step now: always, unless the test holds the
 // page (?hold in the address, or webTestHold), which then runs only the steps it allows.
 bool mayRun();
-// Keeps a copy of a frame that went to the canvas (the first 32).
+// Whether the test holds the page.
+bool held();
+// Notes a message the window procedure took before frame number frame (0: the first).
+void delivered(const Message& message, uint32_t frame);
+// Keeps a copy of a frame that went to the canvas (the first 32, and the last).
 void presented(const uint8_t* frame);
 
 }  // namespace platform::web::testhooks

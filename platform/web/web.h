@@ -29,6 +29,8 @@ void installInput();
 // window.cpp: queues a message of the page's events for the next display frame; a mouse
 // move replaces a move still waiting at the end of the queue.
 void queueMessage(const Message& message);
+// True once the game ended: the page's keys are the page's own again.
+bool gameEnded();
 // The window's state as the page's focus and visibility handlers keep it.
 void setActive(bool active);
 void setMinimised(bool minimised);

@@ -22,6 +22,7 @@ namespace {
 Host host;
 bool started = false;  // start-up is done
 bool ready = false;    // the first frame after start-up ran
+uint32_t framesRun = 0;
 bool ended = false;    // finish ran: the page says the game is over
 // Input of the page's handlers, and the window's own posts (handed out first), waiting
 // for the next callback. What the game cannot take in one callback waits for the next.
@@ -59,6 +60,9 @@ bool deliverInput() {
       continue;
     }
     if (!host.message(host.context, message, false)) return false;
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+    web::testhooks::delivered(message, framesRun);
+#endif
     // The window procedure may have posted a message of its own meanwhile, behind this one.
     queue.pop_front();
   }
@@ -83,12 +87,8 @@ void end() {
   pageEnded();
 }
 
-// The browser's display-frame callback (a timer while the page is hidden).
-void callback() {
-  if (ended) return;
-#if defined(QUOBEX_WEB_TEST_HOOKS)
-  if (!web::testhooks::mayRun()) return;
-#endif
+// One turn of the display-frame callback: the input, then a start-up step or a frame.
+void runStep() {
   const bool quit = deliverInput() && quitPending;
   // Start-up runs to its end whatever came meanwhile: a frame needs what it makes.
   if (!started) {
@@ -104,6 +104,7 @@ void callback() {
 #endif
   if (!due && !quit) return;
   const FrameStep step = host.frame(host.context);
+  ++framesRun;
 #if defined(QUOBEX_WEB_TEST_HOOKS)
   // The test clock moves only by the waits, as the headless platform's sleeps move it.
   if (web::testhooks::clockInUse()) web::testhooks::advance(step.waitMs);
@@ -114,6 +115,20 @@ void callback() {
     pageReady();
   }
   if (quit || step.stop) end();
+}
+
+// The browser's display-frame callback (a timer while the page is hidden).
+void callback() {
+  if (ended) return;
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+  // A held test page runs the steps the test allowed all at once.
+  while (!ended && web::testhooks::mayRun()) {
+    runStep();
+    if (!web::testhooks::held()) break;
+  }
+#else
+  runStep();
+#endif
 }
 
 // Hidden pages get no display frames; a timer at the frame loop's own pace keeps the game
@@ -241,6 +256,8 @@ void queueMessage(const Message& message) {
   pending.push_back(message);
 }
 
+bool gameEnded() { return ended; }
+
 void setActive(bool isActive) { active = isActive; }
 
 void setMinimised(bool isMinimised) {
@@ -251,3 +268,8 @@ void setMinimised(bool isMinimised) {
 
 }  // namespace web
 }  // namespace platform
+
+#if defined(QUOBEX_WEB_TEST_HOOKS)
+// The test page's count of the frames run so far (start-up steps not counted).
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webTestFramesRun() { return platform::framesRun; }
+#endif

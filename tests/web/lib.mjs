@@ -1,7 +1,9 @@
 // What the browser tests share: a static server for a build folder (python3's, as a player
 // might use), Debian's chromium driven by playwright-core (never a downloaded browser), and
 // the frames of the test page.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import { createRequire } from 'node:module';
 import { once } from 'node:events';
 import net from 'node:net';
@@ -53,6 +55,17 @@ export async function launch(options = {}) {
     executablePath: process.env.QUOBEX_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', ...(options.args || [])],
+  });
+}
+
+// Debian's firefox-esr through puppeteer-core (WebDriver BiDi): playwright cannot drive a
+// stock Firefox. Its pages answer evaluate, waitForFunction and keyboard.press as above.
+export async function launchFirefox() {
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.QUOBEX_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
   });
 }
 
@@ -145,4 +158,99 @@ export function decodePng(png) {
 export async function clickFrame(page, x, y) {
   const box = await page.locator('#screen').boundingBox();
   await page.mouse.click(box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 240);
+}
+
+// ---- The held test page against the native game (chromium and firefox alike: only goto
+// and evaluate, which both drivers have the same) ------------------------------------------
+
+const nativeBuild = process.env.QUOBEX_NATIVE_BUILD || path.join(root, 'build/test');
+const reference = path.join(nativeBuild, 'tools/web_reference');
+// The clock both start from; the game seeds its generator from it.
+export const replayClock = 123457;
+
+// Fails at once, with what to do, when the native game's replay tool was not built.
+export function referenceReady() {
+  if (!fs.existsSync(reference)) {
+    throw new Error(`${reference} is missing: build the native test build (build/test) first`);
+  }
+}
+
+async function until(page, condition, what, timeout = 60000) {
+  const end = Date.now() + timeout;
+  while (!(await page.evaluate(condition))) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Lets the held page run n steps (start-up steps or frames) and waits until it did.
+export async function run(page, n) {
+  await page.evaluate(`Module._webTestRun(${n})`);
+  await until(page, () => Module._webTestRun(0) === 0, `${n} steps`);
+}
+
+// Opens the test page held on the test clock and runs its start-up step by step, until
+// its first frame ran.
+export async function openHeld(page, url) {
+  await page.goto(`${url}?clock=${replayClock}&hold`);
+  await until(page, () => typeof Module !== 'undefined' && Module.calledRun === true, 'the program');
+  for (let i = 0; i < 50; ++i) {
+    await run(page, 1);
+    if (await page.evaluate(() => window.quobexPage.readyAt > 0)) return page;
+  }
+  throw new Error('start-up never ended');
+}
+
+export async function framesRun(page) {
+  return page.evaluate(() => Module._webTestFramesRun());
+}
+
+// The page's kept frames, its last frame and the messages its window procedure took.
+export async function pageState(page) {
+  const state = await page.evaluate(() => {
+    const frames = [];
+    for (let i = 0; i < Module._webTestFrameCount(); ++i) {
+      const at = Module._webTestFrame(i);
+      frames.push(Array.from(HEAPU8.subarray(at, at + 320 * 240 * 3)));
+    }
+    const last = Module._webTestLastFrame();
+    const count = Module._webTestMessageCount();
+    const at = Module._webTestMessages() / 4;
+    return {
+      frames,
+      last: Array.from(HEAPU8.subarray(last, last + 320 * 240 * 3)),
+      messages: Array.from(HEAPU32.subarray(at, at + 4 * count)),
+    };
+  });
+  return { frames: state.frames.map((f) => Buffer.from(f)), last: Buffer.from(state.last),
+    messages: state.messages };
+}
+
+// Runs the game natively for frameCount frames with the same messages before the same
+// frames: its kept frames, its last frame and what it said ("game over").
+export function runNative(frameCount, messages) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-replay-'));
+  try {
+    const script = path.join(scratch, 'script.txt');
+    const out = path.join(scratch, 'frames.bin');
+    const lines = [];
+    for (let i = 0; i < messages.length; i += 4) lines.push(messages.slice(i, i + 4).join(' '));
+    fs.writeFileSync(script, lines.join('\n') + '\n');
+    const said = execFileSync(reference, [String(replayClock), String(frameCount), script, out],
+      { encoding: 'utf8' });
+    const bytes = fs.readFileSync(out);
+    const kept = bytes.length / frameBytes - 1;
+    const frames = [];
+    for (let i = 0; i < kept; ++i) frames.push(bytes.subarray(i * frameBytes, (i + 1) * frameBytes));
+    return { frames, last: bytes.subarray(kept * frameBytes), said };
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// The first byte where two frames differ, -1 when they are the same.
+export function firstDifference(a, b) {
+  if (a.length !== b.length) return Math.min(a.length, b.length);
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return i;
+  return -1;
 }

@@ -95,3 +95,38 @@ test('the close button ends the game and the page offers to start again', async 
   assert.equal(await page.locator('#ended').isVisible(), false);
   await context.close();
 });
+
+test('the picture turns grey while the page has not the focus, and back', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, testing.url);
+  const isGrey = (pixels) => {
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i] !== pixels[i + 1] || pixels[i + 1] !== pixels[i + 2]) return false;
+    }
+    return true;
+  };
+  assert.equal(isGrey(await canvasPixels(page)), false);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(300);
+  assert.equal(isGrey(await canvasPixels(page)), true);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await page.waitForTimeout(300);
+  assert.equal(isGrey(await canvasPixels(page)), false);
+  await context.close();
+});
+
+test('keys the game uses do not scroll the page, the browser\'s own keys stay its own', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, testing.url);
+  await page.evaluate(() => {
+    window.quobexKeys = {};
+    window.addEventListener('keydown', (e) => { window.quobexKeys[e.code] = e.defaultPrevented; });
+  });
+  for (const key of ['ArrowDown', 'Space', 'Backspace', 'KeyP', 'F2', 'Tab']) {
+    await page.keyboard.press(key);
+  }
+  const seen = await page.evaluate(() => window.quobexKeys);
+  assert.deepEqual(seen,
+    { ArrowDown: true, Space: true, Backspace: true, KeyP: true, F2: false, Tab: false });
+  await context.close();
+});
