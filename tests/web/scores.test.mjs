@@ -11,7 +11,7 @@ import path from 'node:path';
 import { canvasPixels, launch, serve, testPageDir, waitForMenu } from './lib.mjs';
 import {
   desktopTable, firstPlaceNames, openGame, playToRecord, readTable, sleep, storageKey,
-  storedTable, typeName,
+  storedTable, storedTableWith, typeName,
 } from './scores_support.mjs';
 
 // The text of a picture of the canvas (RGBA): its near-white pixels, the font's, as a string
@@ -43,12 +43,19 @@ test('a name typed with a Czech letter is saved in the desktop format and shown 
     assert.equal(await storedTable(page), null, 'a new browser profile has no table');
     await playToRecord(page);
     await typeName(page, 'Dvořák');
-    const saved = await storedTable(page);
+    const saved = await storedTableWith(page, 'Dvořák');
     assert.ok(saved, 'the save stored a table');
     assert.equal(saved.length, 1500);
     assert.deepEqual(firstPlaceNames(readTable(saved)), ['Dvořák']);
-    // The table's text on the screen now, to compare with what the reloaded game shows.
-    const shown = litText(await canvasPixels(page));
+    // The table's text on the screen once it holds still (the name's cursor gone), to
+    // compare with what the reloaded game shows.
+    let shown = litText(await canvasPixels(page));
+    for (let i = 0; i < 50; ++i) {
+      await sleep(200);
+      const now = litText(await canvasPixels(page));
+      if (now === shown) break;
+      shown = now;
+    }
     assert.ok(shown.includes('1'), 'the table shows text');
 
     await page.reload();
@@ -59,9 +66,12 @@ test('a name typed with a Czech letter is saved in the desktop format and shown 
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    await sleep(500);
-    assert.equal(litText(await canvasPixels(page)), shown,
-      'the reloaded game shows the table with the name as it was saved');
+    let again = '';
+    for (let i = 0; i < 50 && again !== shown; ++i) {
+      await sleep(200);
+      again = litText(await canvasPixels(page));
+    }
+    assert.ok(again === shown, 'the reloaded game shows the table with the name as it was saved');
 
     // Download: the same bytes, as a file named hiscores.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-download')]);
@@ -87,11 +97,12 @@ test('two tabs that each save a record keep both', async () => {
     await first.focus('#screen');
     await playToRecord(first);
     await typeName(first, 'Ann');
+    assert.ok(await storedTableWith(first, 'Ann'), 'the first tab saved its record');
     await second.bringToFront();
     await second.focus('#screen');
     await playToRecord(second);
     await typeName(second, 'Bob');
-    const names = readTable(await storedTable(second)).map((line) => line.split(' ').slice(3).join(' '));
+    const names = readTable(await storedTableWith(second, 'Bob')).map((line) => line.split(' ').slice(3).join(' '));
     assert.deepEqual(names.sort(), ['Ann', 'Bob']);
   } finally {
     await context.close();
@@ -117,8 +128,14 @@ test('without storage the game plays, says so once, and keeps the table in memor
     assert.match(await page.textContent('#notice'), /high scores last only until the page is closed/);
     await playToRecord(page);
     await typeName(page, 'Eva');
-    const table = await page.evaluate(() => Array.from(window.quobexScores.table() || []));
-    assert.deepEqual(firstPlaceNames(readTable(Buffer.from(table))), ['Eva']);
+    // The page's table in memory, as its Download button would save it.
+    let names = [];
+    for (let i = 0; i < 100 && names.length === 0; ++i) {
+      const table = await page.evaluate(() => Array.from(window.quobexScores.table() || []));
+      if (table.length === 1500) names = firstPlaceNames(readTable(Buffer.from(table)));
+      else await sleep(100);
+    }
+    assert.deepEqual(names, ['Eva']);
     assert.equal(warnings.length, 1, `one notice: ${warnings.join(' | ')}`);
   } finally {
     await context.close();
@@ -138,7 +155,7 @@ test('a damaged stored table reads as an empty one and is replaced by the next s
     await openGame(page, server.url);
     await playToRecord(page);
     await typeName(page, 'Ida');
-    assert.deepEqual(firstPlaceNames(readTable(await storedTable(page))), ['Ida']);
+    assert.deepEqual(firstPlaceNames(readTable(await storedTableWith(page, 'Ida'))), ['Ida']);
   } finally {
     await context.close();
   }

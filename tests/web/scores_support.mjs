@@ -66,6 +66,18 @@ export async function storedTable(page) {
   return text === null ? null : Buffer.from(text, 'base64');
 }
 
+// The stored table once it holds name (the frame that takes the Return saves it), or the
+// last one seen after ten seconds.
+export async function storedTableWith(page, name) {
+  let table = null;
+  for (let i = 0; i < 100; ++i) {
+    table = await storedTable(page);
+    if (table && readTable(table).some((line) => line.split(' ').slice(3).join(' ') === name)) break;
+    await sleep(100);
+  }
+  return table;
+}
+
 // The places of a "hiscores" file as read_hiscores.py reads them: "LEVEL PLACE SCORE NAME"
 // lines; throws when the file is not a valid table.
 export function readTable(bytes) {
