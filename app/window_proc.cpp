@@ -1,10 +1,10 @@
 #include "app/window_proc.h"
 
+#include "app/recording.h"
 #include "screen/window_buttons.h"
 
 InputMailbox* inputMailbox = nullptr;
-std::mutex quitLock;
-bool quitRequested = false;
+Recorder* inputRecorder = nullptr;
 WindowButtons windowButtons;
 
 namespace {
@@ -17,11 +17,16 @@ using platform::MessageId;
 // outside.
 bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) < windowButtonSize; }
 
+// The window procedure's writes to the mailbox.
+bool toMailbox(const Message& message, bool mayWait) {
+  if (inputRecorder != nullptr) return inputRecorder->deliver(*inputMailbox, message, mayWait);
+  return deliverInput(*inputMailbox, message, mayWait);
+}
 
 void onPress(const Message& message) {
   WindowButtons& b = windowButtons;
   b.rectAtPress = platform::windowRect();
-  inputMailbox->onButtonDown(message.lParam);
+  toMailbox(message, true);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
   if (!inRange(y, windowButtonsTop)) {
@@ -47,7 +52,7 @@ void onPress(const Message& message) {
 
 void onRelease(const Message& message) {
   WindowButtons& b = windowButtons;
-  inputMailbox->onButtonUp(message.lParam);
+  toMailbox(message, true);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
   if (!inRange(y, windowButtonsTop)) {
@@ -67,28 +72,49 @@ void onRelease(const Message& message) {
 
 }  // namespace
 
-bool quitWasRequested() {
-  std::lock_guard g(quitLock);
-  return quitRequested;
-}
-
-void windowProc(const Message& message) {
+bool deliverInput(InputMailbox& mailbox, const Message& message, bool mayWait) {
   switch (message.id) {
-    case MessageId::KeyDown:
-      inputMailbox->onKeyDown(static_cast<uint8_t>(message.wParam));
+    case MessageId::KeyDown: {
+      const auto vk = static_cast<uint8_t>(message.wParam);
+      if (!mayWait) return mailbox.tryKeyDown(vk);
+      mailbox.onKeyDown(vk);
       break;
+    }
     case MessageId::KeyUp:
-      inputMailbox->onKeyUp(static_cast<uint8_t>(message.wParam));
+      mailbox.onKeyUp(static_cast<uint8_t>(message.wParam));
       break;
-    case MessageId::Char:
-      inputMailbox->onChar(static_cast<uint8_t>(message.wParam));
+    case MessageId::Char: {
+      const auto ch = static_cast<uint8_t>(message.wParam);
+      if (!mayWait) return mailbox.tryChar(ch);
+      mailbox.onChar(ch);
       break;
+    }
     case MessageId::MouseMove:
-      inputMailbox->onMouseMove(message.lParam);
+      mailbox.onMouseMove(message.lParam);
       break;
     case MessageId::FocusLost:
-      inputMailbox->onFocusLost();
+      mailbox.onFocusLost();
       break;
+    case MessageId::LButtonDown:
+      mailbox.onButtonDown(message.lParam);
+      break;
+    case MessageId::LButtonUp:
+      mailbox.onButtonUp(message.lParam);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool windowProc(const Message& message, bool mayWait) {
+  switch (message.id) {
+    case MessageId::KeyDown:
+    case MessageId::KeyUp:
+    case MessageId::Char:
+    case MessageId::MouseMove:
+    case MessageId::FocusLost:
+      return toMailbox(message, mayWait);
     case MessageId::LButtonDown:
       onPress(message);
       break;
@@ -105,6 +131,7 @@ void windowProc(const Message& message) {
     default:
       break;
   }
+  return true;
 }
 
 void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,
