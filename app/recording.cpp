@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "app/window_proc.h"
+#include "frontend/high_score_table.h"
+#include "frontend/score_file.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/game_clock.h"
 
@@ -244,15 +247,12 @@ void Recorder::noteTick(void* recorder, uint32_t value) {
 void Recorder::begin() {
   write(magic, sizeof magic);
   writeU32(version);
-  std::vector<uint8_t> scores;
-  std::FILE* f = std::fopen("hiscores", "rb");
-  if (f != nullptr) {
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) scores.insert(scores.end(), buffer, buffer + n);
-    std::fclose(f);
-    writeU32(static_cast<uint32_t>(scores.size()));
-    write(scores.data(), scores.size());
+  // Read as start-up reads it, never blocking on a FIFO: a file the game would not take
+  // as a table is recorded as none, which the game reads the same way.
+  uint8_t scores[scoreFileSize];
+  if (platform::readWholeFile(scoreFileName, scores, sizeof scores)) {
+    writeU32(static_cast<uint32_t>(sizeof scores));
+    write(scores, sizeof scores);
   } else {
     writeU32(noScoreFile);
   }

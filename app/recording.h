@@ -10,7 +10,8 @@
 // The file, every number little-endian:
 //   magic    8 bytes "QBX2REC\n"
 //   version  u32, 1
-//   scores   u32 length of the score file's bytes (0xFFFFFFFF: there was none), the bytes
+//   scores   u32 length of the score file's bytes (0xFFFFFFFF: there was none the game
+//            would read), the bytes
 //   then records, each a tag byte:
 //   'S'      start-up: u32 n, n u32 clock readings
 //   'F'      a frame: u32 n, n inputs (u8 kind: 1 KeyDown, 2 KeyUp, 3 Char, 4 MouseMove,
@@ -69,7 +70,8 @@ class Recorder {
 
   // Creates the file (before main leaves the working directory); false with a reason.
   bool open(const char* path, std::string& problem);
-  // Writes the header with the score file in the working directory as it is now, and
+  // Writes the header with the score file in the working directory as start-up will read
+  // it (a file that is no table counts as none; the replay then starts without one), and
   // starts noting the game's clock. Called before the game starts.
   void begin();
   // Game thread: start-up is done (its clock readings make the start record).
