@@ -21,6 +21,8 @@
 // the expected size reads as a damaged file does: not at all (an empty table).
 #include <emscripten/emscripten.h>
 
+#include <string>
+
 #include "platform/files.h"
 
 namespace platform {
@@ -155,9 +157,18 @@ EM_JS(int, storageWrite, (const char* name, const uint8_t* bytes, int size), {
   return root.quobexScores.write(UTF8ToString(name), HEAPU8.subarray(bytes, bytes + size)) ? 1 : 0;
 });
 
-bool readStored(const char* name, uint8_t* bytes, size_t size) {
+// The entry's name for a path: its last part. The page's storage is one folder per site,
+// and the game names the table "hiscores" when it reads it but by a full path ("/hiscores",
+// made in the runtime's own root folder) when it saves it.
+std::string entryName(const char* path) {
+  const std::string whole(path);
+  const size_t slash = whole.find_last_of("/\\");
+  return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+bool readStored(const std::string& name, uint8_t* bytes, size_t size) {
   installStorage();
-  return storageRead(name, bytes, static_cast<int>(size)) == 1;
+  return storageRead(name.c_str(), bytes, static_cast<int>(size)) == 1;
 }
 
 // The page's buttons work before the game first reads its table.
@@ -171,11 +182,13 @@ struct InstallAtStart {
 bool writeAll(FileHandle, const uint8_t*, size_t) { return false; }
 
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
-  return readStored(path, bytes, size);
+  return readStored(entryName(path), bytes, size);
 }
 
 // One thread and a storage that writes a value whole: nothing to lock, nothing to open.
-FileReplacement::FileReplacement(const char* path) : target_(path), output_(0) { installStorage(); }
+FileReplacement::FileReplacement(const char* path) : target_(entryName(path)), output_(0) {
+  installStorage();
+}
 FileReplacement::~FileReplacement() {
   // The fields of the systems' own saves, which have files to lock and make.
   (void)locked_;
@@ -183,7 +196,7 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
-  return readStored(target_.c_str(), bytes, size);
+  return readStored(target_, bytes, size);
 }
 
 // The write step is a file's; a stored value has none, so step goes unused.
