@@ -12,7 +12,7 @@
 
 #include "app/frame_loop.h"
 #include "app/window_proc.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/host.h"
 
 int main(int argc, char* argv[]) {
