@@ -85,15 +85,15 @@ for game in A B; do
 done
 pass "both games quit with status 0"
 
-# In B's trace: the rename onto "hiscores", then the same process opens the directory and
-# flushes that descriptor.
+# In B's trace: the rename onto "hiscores" (the save names it by its full path), then the
+# same process opens the directory that holds it and flushes that descriptor.
 if [ ${#trace[@]} -eq 0 ]; then
   echo "skipped: strace cannot trace here (no ptrace), so the directory flush is not checked"
   exit 0
 fi
 awk '
-  /rename.*"hiscores"\) = 0/ { pid = $1; renamed = 1; next }
-  renamed && $1 == pid && /openat\(.*"\.", .*O_DIRECTORY.*\) = [0-9]+$/ { fd = $NF; next }
+  /rename.*[\/"]hiscores"\) = 0/ { pid = $1; renamed = 1; next }
+  renamed && $1 == pid && /openat\(.*"(\.|[^"]*\/run\/?)", .*O_DIRECTORY.*\) = [0-9]+$/ { fd = $NF; next }
   renamed && fd != "" && $1 == pid && $0 ~ ("fsync\\(" fd "\\) += 0$") { synced = 1 }
   END { exit synced ? 0 : 1 }' "$E2E_DIR/strace.log" ||
   fail "no directory fsync after the rename: $(grep -E 'rename|fsync|O_DIRECTORY' "$E2E_DIR/strace.log" | tail -n 8)"
