@@ -15,6 +15,7 @@
 #include "frontend/high_score_table.h"
 #include "frontend/score_file.h"
 #include "frontend_fixture.h"
+#include "score_test_support.h"
 
 namespace {
 
@@ -31,27 +32,9 @@ Table emptyTable() {
   return table;
 }
 
-HighScoreEntry named(const char* name, uint32_t score) {
-  HighScoreEntry e{};
-  std::memset(e.name, 0x5A, scoreNameBytes);  // a tail after the name, as the game leaves
-  std::memcpy(e.name, name, std::strlen(name) + 1);
-  e.score = score;
-  return e;
-}
-
-std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name),
-                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
-}
-
-// A level's five places as "NAME:SCORE".
-std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
-  std::vector<std::string> out;
-  for (int p = 0; p < 5; ++p) {
-    const HighScoreEntry& e = entries[5 * (level - 1) + p];
-    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
-  }
-  return out;
+// A record with this file's tail byte after the name.
+HighScoreEntry named(const std::string& name, uint32_t score) {
+  return ::named(name, score, 0x5A);
 }
 
 // The table with the given level's places set from (name, score) pairs, best first.

@@ -17,29 +17,13 @@
 
 #include "frontend/score_file.h"
 #include "frontend_fixture.h"
+#include "score_test_support.h"
 
 namespace {
 
-std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name),
-                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
-}
-
+// A record with this file's tail byte after the name.
 HighScoreEntry named(const std::string& name, uint32_t score) {
-  HighScoreEntry e{};
-  std::memset(e.name, 0x47, scoreNameBytes);
-  std::memcpy(e.name, name.c_str(), name.size() + 1);
-  e.score = score;
-  return e;
-}
-
-std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
-  std::vector<std::string> out;
-  for (int p = 0; p < 5; ++p) {
-    const HighScoreEntry& e = entries[5 * (level - 1) + p];
-    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
-  }
-  return out;
+  return ::named(name, score, 0x47);
 }
 
 std::string hostName() {
