@@ -2,6 +2,11 @@
 // reading a level's places back in a form a failed expectation prints readably.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,4 +38,33 @@ inline std::vector<std::string> placesOf(const HighScoreEntry* entries, int leve
     out.push_back(nameOf(e) + ":" + std::to_string(e.score));
   }
   return out;
+}
+
+// Runs save(child) in `count` forked processes released at one moment (each waits on a pipe
+// the parent then closes), so that their saves race for the file; a child exits with what
+// save returns, and must exit 0. alarmSeconds ends a child that hangs on a lock.
+template <typename Save>
+void saveAtOnce(int count, unsigned alarmSeconds, Save save) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < count; ++child) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(alarmSeconds);
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);
+      ::_exit(save(child));
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }

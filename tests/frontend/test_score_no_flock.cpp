@@ -60,35 +60,17 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int level = 1 + round % 10;
     if (round % 2 == 0) std::filesystem::remove("hiscores");
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t children[processes];
-    for (int child = 0; child < processes; ++child) {
-      children[child] = ::fork();
-      ASSERT_GE(children[child], 0);
-      if (children[child] == 0) {
-        ::alarm(120);
-        ::close(go[1]);
-        char byte;
-        (void)!::read(go[0], &byte, 1);
-        HighScoreEntry table[scoreEntryCount] = {};
-        const ScoreRecord record{
-            level, named("P" + std::to_string(child) + "-" + std::to_string(round),
-                         1000000u + static_cast<uint32_t>(round * processes + child))};
-        // A save that found the lock taken for its few seconds (a loaded machine) is tried
-        // again, as the game's saver does: what counts is that no record is lost.
-        for (int attempt = 0; attempt < 10; ++attempt)
-          if (saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{})) ::_exit(0);
-        ::_exit(1);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAtOnce(processes, 120, [&](int child) {
+      HighScoreEntry table[scoreEntryCount] = {};
+      const ScoreRecord record{
+          level, named("P" + std::to_string(child) + "-" + std::to_string(round),
+                       1000000u + static_cast<uint32_t>(round * processes + child))};
+      // A save that found the lock taken for its few seconds (a loaded machine) is tried
+      // again, as the game's saver does: what counts is that no record is lost.
+      for (int attempt = 0; attempt < 10; ++attempt)
+        if (saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{})) return 0;
+      return 1;
+    }));
     HighScoreEntry stored[scoreEntryCount];
     ASSERT_TRUE(readScoreFile(stored, "hiscores"));
     const std::vector<std::string> places = placesOf(stored, level);

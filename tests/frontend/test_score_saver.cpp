@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "frontend/high_score_table.h"
@@ -82,6 +83,12 @@ class ScoreSaverTest : public FrontendTest {
     press(mailbox, platform::vk::Return);
     ASSERT_EQ(table.update(mailbox, 16), ScreenId::Scores);
     ASSERT_FALSE(table.editing);
+  }
+  // The table as the game reads it from "hiscores"; the test ends the game by resetting it.
+  static std::unique_ptr<HighScoreTable> loadedTable() {
+    auto table = std::make_unique<HighScoreTable>();
+    table->load("hiscores");
+    return table;
   }
   InputMailbox mailbox;
 };
@@ -163,8 +170,7 @@ TEST_F(ScoreSaverTest, SkippedSaveIsWrittenWithTheNextOne) {
 TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
   LockHolder holder;
   ASSERT_TRUE(holder.locked());
-  auto table = std::make_unique<HighScoreTable>();
-  table->load("hiscores");
+  auto table = loadedTable();
   enterRecord(*table, 2, 300, "First");
   press(mailbox, platform::vk::Down);
   table->update(mailbox, 16);
@@ -191,8 +197,7 @@ TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
 TEST_F(ScoreSaverTest, EndOfTheGameTriesOnceMore) {
   LockHolder holder;
   ASSERT_TRUE(holder.locked());
-  auto table = std::make_unique<HighScoreTable>();
-  table->load("hiscores");
+  auto table = loadedTable();
   enterRecord(*table, 3, 77, "Last");
   holder.release();
   StderrCapture capture;
