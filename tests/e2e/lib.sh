@@ -245,3 +245,37 @@ PY
   done
   fail "the lock on $1 could not be taken"
 }
+
+# --- Helpers of the high-score tests (test_hiscores_*.sh) ---
+
+# Makes the game's working directory $run and names the table reader written apart from the
+# game ($reader), so each test reads the file as another program would.
+e2e_scores_setup() {
+  run=$E2E_DIR/run
+  mkdir -p "$run"
+  reader=$(dirname "$0")/../tools/read_hiscores.py
+}
+
+# Waits up to 10 s for a line matching $2 in what the reader prints of table $1; fails
+# with $3 if none comes. The saves run off the game thread, so the disk lags the screen.
+e2e_wait_on_disk() {
+  local i
+  for i in $(seq 100); do
+    python3 "$reader" "$1" 2>/dev/null | grep -q "$2" && return 0
+    sleep 0.1
+  done
+  fail "$3"
+}
+
+# Leaves the table, quits from the menu and checks the game ends with status 0 without
+# saying that a record went unsaved.
+e2e_quit_all_saved() {
+  e2e_keys space
+  sleep 0.3
+  e2e_keys Up Return
+  e2e_wait_exit 10
+  [ "$EXIT_STATUS" = 0 ] || fail "quit with status $EXIT_STATUS"
+  grep -q 'could not be saved' "$E2E_DIR/game.log" &&
+    fail "exit says a record is unsaved: $(cat "$E2E_DIR/game.log")"
+  return 0
+}

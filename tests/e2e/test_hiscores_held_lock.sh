@@ -5,9 +5,7 @@
 # record reaches the disk once the lock is free, without another save.
 source "$(dirname "$0")/lib.sh"
 e2e_start_display
-run=$E2E_DIR/run
-mkdir -p "$run"
-reader=$(dirname "$0")/../tools/read_hiscores.py
+e2e_scores_setup
 
 e2e_start_game "$run"
 e2e_play_to_name_entry
@@ -40,19 +38,9 @@ pass "High Scores opened again during the wait shows the record, not yet on disk
 
 touch "$E2E_DIR/release"
 wait "$HOLDER_PID" 2>/dev/null
-written=""
-for i in $(seq 100); do
-  python3 "$reader" "$run/hiscores" 2>/dev/null | grep -q '^5 1 [0-9]* Held$' && written=yes && break
-  sleep 0.1
-done
-[ -n "$written" ] || fail "the record is not on disk 10 s after the lock was released"
+e2e_wait_on_disk "$run/hiscores" '^5 1 [0-9]* Held$' "the record is not on disk 10 s after the lock was released"
 [ "$(ls -A "$run")" = hiscores ] || fail "left beside the table: $(ls -A "$run")"
 pass "the record is on disk after the release, nothing beside it"
 
-e2e_keys space
-sleep 0.3
-e2e_keys Up Return
-e2e_wait_exit 10
-[ "$EXIT_STATUS" = 0 ] || fail "quit with status $EXIT_STATUS"
-grep -q 'could not be saved' "$E2E_DIR/game.log" && fail "exit says a record is unsaved: $(cat "$E2E_DIR/game.log")"
+e2e_quit_all_saved
 pass "quits with status 0, nothing said"

@@ -6,9 +6,7 @@
 # strace, which shows its save flushing the directory after the rename.
 source "$(dirname "$0")/lib.sh"
 e2e_start_display
-run=$E2E_DIR/run
-mkdir -p "$run"
-reader=$(dirname "$0")/../tools/read_hiscores.py
+e2e_scores_setup
 
 e2e_start_game "$run"
 A_PID=$GAME_PID

@@ -15,6 +15,7 @@
 #include "frontend/high_score_table.h"
 #include "frontend/score_file.h"
 #include "frontend_fixture.h"
+#include "score_test_support.h"
 
 namespace {
 
@@ -31,27 +32,9 @@ Table emptyTable() {
   return table;
 }
 
-HighScoreEntry named(const char* name, uint32_t score) {
-  HighScoreEntry e{};
-  std::memset(e.name, 0x5A, scoreNameBytes);  // a tail after the name, as the game leaves
-  std::memcpy(e.name, name, std::strlen(name) + 1);
-  e.score = score;
-  return e;
-}
-
-std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name),
-                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
-}
-
-// A level's five places as "NAME:SCORE".
-std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
-  std::vector<std::string> out;
-  for (int p = 0; p < 5; ++p) {
-    const HighScoreEntry& e = entries[5 * (level - 1) + p];
-    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
-  }
-  return out;
+// A record with this file's tail byte after the name.
+HighScoreEntry named(const std::string& name, uint32_t score) {
+  return ::named(name, score, 0x5A);
 }
 
 // The table with the given level's places set from (name, score) pairs, best first.
@@ -167,31 +150,13 @@ TEST_F(ScoreMergeTest, TwoProcessesSavingAtOnceLoseNothing) {
     }
 
     // Both children block on the pipe until the parent closes it, then save at once.
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t children[2];
-    for (int child = 0; child < 2; ++child) {
-      children[child] = ::fork();
-      ASSERT_GE(children[child], 0);
-      if (children[child] == 0) {
-        ::alarm(60);
-        ::close(go[1]);
-        char byte;
-        (void)!::read(go[0], &byte, 1);
-        const std::string name = (child == 0 ? "Left" : "Right") + std::to_string(round);
-        int place = -1;
-        Table mine = withRecord(fileBefore ? before : emptyTable(), 7,
-                                named(name.c_str(), 100u + static_cast<uint32_t>(child)), place);
-        ::_exit(place >= 0 && saveScoreEntry(mine.data(), 7, place, "hiscores") ? 0 : 1);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAtOnce(2, 60, [&](int child) {
+      const std::string name = (child == 0 ? "Left" : "Right") + std::to_string(round);
+      int place = -1;
+      Table mine = withRecord(fileBefore ? before : emptyTable(), 7,
+                              named(name.c_str(), 100u + static_cast<uint32_t>(child)), place);
+      return place >= 0 && saveScoreEntry(mine.data(), 7, place, "hiscores") ? 0 : 1;
+    }));
     Table stored(scoreEntryCount);
     ASSERT_TRUE(readScoreFile(stored.data(), "hiscores"));
     const std::string r = std::to_string(round);

@@ -17,29 +17,13 @@
 
 #include "frontend/score_file.h"
 #include "frontend_fixture.h"
+#include "score_test_support.h"
 
 namespace {
 
-std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name),
-                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
-}
-
+// A record with this file's tail byte after the name.
 HighScoreEntry named(const std::string& name, uint32_t score) {
-  HighScoreEntry e{};
-  std::memset(e.name, 0x47, scoreNameBytes);
-  std::memcpy(e.name, name.c_str(), name.size() + 1);
-  e.score = score;
-  return e;
-}
-
-std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
-  std::vector<std::string> out;
-  for (int p = 0; p < 5; ++p) {
-    const HighScoreEntry& e = entries[5 * (level - 1) + p];
-    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
-  }
-  return out;
+  return ::named(name, score, 0x47);
 }
 
 std::string hostName() {
@@ -76,35 +60,17 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int level = 1 + round % 10;
     if (round % 2 == 0) std::filesystem::remove("hiscores");
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t children[processes];
-    for (int child = 0; child < processes; ++child) {
-      children[child] = ::fork();
-      ASSERT_GE(children[child], 0);
-      if (children[child] == 0) {
-        ::alarm(120);
-        ::close(go[1]);
-        char byte;
-        (void)!::read(go[0], &byte, 1);
-        HighScoreEntry table[scoreEntryCount] = {};
-        const ScoreRecord record{
-            level, named("P" + std::to_string(child) + "-" + std::to_string(round),
-                         1000000u + static_cast<uint32_t>(round * processes + child))};
-        // A save that found the lock taken for its few seconds (a loaded machine) is tried
-        // again, as the game's saver does: what counts is that no record is lost.
-        for (int attempt = 0; attempt < 10; ++attempt)
-          if (saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{})) ::_exit(0);
-        ::_exit(1);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    ASSERT_NO_FATAL_FAILURE(saveAtOnce(processes, 120, [&](int child) {
+      HighScoreEntry table[scoreEntryCount] = {};
+      const ScoreRecord record{
+          level, named("P" + std::to_string(child) + "-" + std::to_string(round),
+                       1000000u + static_cast<uint32_t>(round * processes + child))};
+      // A save that found the lock taken for its few seconds (a loaded machine) is tried
+      // again, as the game's saver does: what counts is that no record is lost.
+      for (int attempt = 0; attempt < 10; ++attempt)
+        if (saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{})) return 0;
+      return 1;
+    }));
     HighScoreEntry stored[scoreEntryCount];
     ASSERT_TRUE(readScoreFile(stored, "hiscores"));
     const std::vector<std::string> places = placesOf(stored, level);

@@ -8,39 +8,23 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "frontend/high_score_table.h"
 #include "frontend/score_file.h"
 #include "frontend/score_saver.h"
 #include "frontend_fixture.h"
+#include "score_test_support.h"
 #include "tests/stderr_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name),
-                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
-}
-
-HighScoreEntry named(const char* name, uint32_t score) {
-  HighScoreEntry e{};
-  std::memset(e.name, 0x33, scoreNameBytes);
-  std::memcpy(e.name, name, std::strlen(name) + 1);
-  e.score = score;
-  return e;
-}
-
-// A level's five places as "NAME:SCORE".
-std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
-  std::vector<std::string> out;
-  for (int p = 0; p < 5; ++p) {
-    const HighScoreEntry& e = entries[5 * (level - 1) + p];
-    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
-  }
-  return out;
+// A record with this file's tail byte after the name.
+HighScoreEntry named(const std::string& name, uint32_t score) {
+  return ::named(name, score, 0x33);
 }
 
 std::vector<std::string> onDisk(int level) {
@@ -99,6 +83,12 @@ class ScoreSaverTest : public FrontendTest {
     press(mailbox, platform::vk::Return);
     ASSERT_EQ(table.update(mailbox, 16), ScreenId::Scores);
     ASSERT_FALSE(table.editing);
+  }
+  // The table as the game reads it from "hiscores"; the test ends the game by resetting it.
+  static std::unique_ptr<HighScoreTable> loadedTable() {
+    auto table = std::make_unique<HighScoreTable>();
+    table->load("hiscores");
+    return table;
   }
   InputMailbox mailbox;
 };
@@ -180,8 +170,7 @@ TEST_F(ScoreSaverTest, SkippedSaveIsWrittenWithTheNextOne) {
 TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
   LockHolder holder;
   ASSERT_TRUE(holder.locked());
-  auto table = std::make_unique<HighScoreTable>();
-  table->load("hiscores");
+  auto table = loadedTable();
   enterRecord(*table, 2, 300, "First");
   press(mailbox, platform::vk::Down);
   table->update(mailbox, 16);
@@ -208,8 +197,7 @@ TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
 TEST_F(ScoreSaverTest, EndOfTheGameTriesOnceMore) {
   LockHolder holder;
   ASSERT_TRUE(holder.locked());
-  auto table = std::make_unique<HighScoreTable>();
-  table->load("hiscores");
+  auto table = loadedTable();
   enterRecord(*table, 3, 77, "Last");
   holder.release();
   StderrCapture capture;

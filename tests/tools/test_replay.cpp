@@ -51,15 +51,20 @@ class RecordedSession : public ::testing::Test {
     fs::remove_all(directory);
   }
 
-  // Starts the recorded game; the score file in the working directory is as the test
-  // left it.
-  void start() {
+  // Opens session.rec and hands the game's input to the recorder, as the platform does
+  // when recording is asked for.
+  void beginRecording() {
     std::string problem;
     ASSERT_TRUE(recorder.open((directory / "session.rec").c_str(), problem)) << problem;
     recorder.begin();
     inputMailbox = &session.mailbox;
     session.recorder = &recorder;
     inputRecorder = &recorder;
+  }
+  // Starts the recorded game; the score file in the working directory is as the test
+  // left it.
+  void start() {
+    ASSERT_NO_FATAL_FAILURE(beginRecording());
     host = gameHost(session);
     headless::startHost(host);
   }
@@ -154,12 +159,7 @@ TEST_F(RecordedSession, AGameToAHighScoreReplaysTwiceToTheSameFramesAndScores) {
 // The desktop platforms' two threads, recorded while input keeps coming in the middle
 // of the game: the recorder keeps it out of the frames, so the replay ends the same.
 TEST_F(RecordedSession, TwoThreadsAreRecordedExactly) {
-  std::string problem;
-  ASSERT_TRUE(recorder.open((directory / "session.rec").c_str(), problem)) << problem;
-  recorder.begin();
-  inputMailbox = &session.mailbox;
-  session.recorder = &recorder;
-  inputRecorder = &recorder;
+  ASSERT_NO_FATAL_FAILURE(beginRecording());
   press(platform::vk::Return);
   int exitCode = -1;
   std::thread window([&] { exitCode = platform::common::runThreadedHost(gameHost(session)); });
@@ -183,6 +183,7 @@ TEST_F(RecordedSession, TwoThreadsAreRecordedExactly) {
   headless::injectMessage(Message{MessageId::Close, 0, 0});
   window.join();
   EXPECT_EQ(exitCode, 0);
+  std::string problem;
   ASSERT_TRUE(recorder.end(exitCode, problem)) << problem;
   inputRecorder = nullptr;
   ASSERT_TRUE(readRecording((directory / "session.rec").c_str(), recording, problem)) << problem;

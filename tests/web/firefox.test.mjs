@@ -1,28 +1,18 @@
 // The page in Debian's firefox-esr (through puppeteer-core): the published page starts the
 // game, and the test page shows the native game's frames there too.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  serve, launchFirefox, pageDir, testPageDir, openHeld, run, pageState, framesRun, runNative,
-  firstDifference, referenceReady,
+  launchFirefox, pageDir, testPageDir, openHeld, run, pageState, framesRun, runNative,
+  firstDifference, referenceReady, useBrowser,
 } from './lib.mjs';
 
-let browser, published, testing;
-before(async () => {
-  referenceReady();
-  browser = await launchFirefox();
-  published = await serve(pageDir);
-  testing = await serve(testPageDir);
-});
-after(async () => {
-  await browser?.close();
-  published?.stop();
-  testing?.stop();
-});
+before(() => referenceReady());
+const web = useBrowser(launchFirefox, { published: pageDir, testing: testPageDir });
 
 test('firefox: the published page reaches the menu', async () => {
-  const page = await browser.newPage();
-  await page.goto(published.url);
+  const page = await web.browser.newPage();
+  await page.goto(web.published.url);
   await page.waitForFunction(() => window.quobexPage && window.quobexPage.readyAt > 0,
     { timeout: 60000 });
   const lit = await page.evaluate(() => {
@@ -34,7 +24,7 @@ test('firefox: the published page reaches the menu', async () => {
 });
 
 test('firefox: the first frames equal the native game\'s for the same seed and clock', async () => {
-  const page = await openHeld(await browser.newPage(), testing.url);
+  const page = await openHeld(await web.browser.newPage(), web.testing.url);
   await run(page, 30);
   const web = await pageState(page);
   const native = runNative(await framesRun(page), web.messages);

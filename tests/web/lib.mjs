@@ -9,6 +9,7 @@ import { once } from 'node:events';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The folders tools/build-web fills.
@@ -264,4 +265,21 @@ export function firstDifference(a, b) {
   if (a.length !== b.length) return Math.min(a.length, b.length);
   for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return i;
   return -1;
+}
+
+// The browser and static servers a test file shares: launched by `launchBrowser` (launch or
+// launchFirefox) and one server per entry of `dirs` (name -> directory) before the file's
+// tests, closed after them. Returns an object whose `browser` and named servers are set
+// once the tests start.
+export function useBrowser(launchBrowser, dirs) {
+  const web = { browser: null };
+  before(async () => {
+    web.browser = await launchBrowser();
+    for (const [name, dir] of Object.entries(dirs)) web[name] = await serve(dir);
+  });
+  after(async () => {
+    await web.browser?.close();
+    for (const name of Object.keys(dirs)) web[name]?.stop();
+  });
+  return web;
 }

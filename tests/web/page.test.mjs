@@ -1,23 +1,13 @@
 // The page in a real headless chromium: it loads from a plain static server, stays crisp at
 // any window size, keeps the game's window parts working, and the published page carries
 // no test hooks. Run by `node --test tests/web/` after tools/build-web.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  serve, launch, pageDir, testPageDir, waitForMenu, canvasPixels, decodePng, clickFrame,
+  launch, pageDir, testPageDir, waitForMenu, canvasPixels, decodePng, clickFrame, useBrowser,
 } from './lib.mjs';
 
-let browser, published, testing;
-before(async () => {
-  browser = await launch();
-  published = await serve(pageDir);
-  testing = await serve(testPageDir);
-});
-after(async () => {
-  await browser?.close();
-  published?.stop();
-  testing?.stop();
-});
+const web = useBrowser(launch, { published: pageDir, testing: testPageDir });
 
 // The menu shows once start-up is over: a few frames after the first (the loading bar).
 async function openMenu(context, url, viewport = { width: 800, height: 640 }) {
@@ -29,8 +19,8 @@ async function openMenu(context, url, viewport = { width: 800, height: 640 }) {
 }
 
 test('the published page starts the game and has no test hooks', async () => {
-  const context = await browser.newContext();
-  const page = await openMenu(context, published.url);
+  const context = await web.browser.newContext();
+  const page = await openMenu(context, web.published.url);
   const hooks = await page.evaluate(() =>
     Object.keys(window.Module).filter((name) => name.startsWith('_webTest')));
   assert.deepEqual(hooks, []);
@@ -45,8 +35,8 @@ test('the published page starts the game and has no test hooks', async () => {
 // fits the page (the bar under the game takes 40 pixels).
 for (const [width, height, scale] of [[700, 560, 2], [1400, 1100, 4]]) {
   test(`the canvas is crisp at ${width}x${height} (scale ${scale})`, async () => {
-    const context = await browser.newContext();
-    const page = await openMenu(context, testing.url, { width, height });
+    const context = await web.browser.newContext();
+    const page = await openMenu(context, web.testing.url, { width, height });
     // Stop the water so that the canvas and the screenshot show the same picture.
     await page.evaluate(() => Module._webTestHold());
     await page.waitForTimeout(100);
@@ -72,10 +62,10 @@ for (const [width, height, scale] of [[700, 560, 2], [1400, 1100, 4]]) {
 }
 
 test('the web link opens in a new tab without a way back to the game', async () => {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   await context.route('https://quobex2.org/**', (route) =>
     route.fulfill({ contentType: 'text/html', body: '<title>site</title>' }));
-  const page = await openMenu(context, testing.url);
+  const page = await openMenu(context, web.testing.url);
   const [tab] = await Promise.all([context.waitForEvent('page'), clickFrame(page, 240, 220)]);
   await tab.waitForLoadState();
   assert.equal(tab.url(), 'https://quobex2.org/');
@@ -86,8 +76,8 @@ test('the web link opens in a new tab without a way back to the game', async () 
 });
 
 test('the close button ends the game and the page offers to start again', async () => {
-  const context = await browser.newContext();
-  const page = await openMenu(context, testing.url);
+  const context = await web.browser.newContext();
+  const page = await openMenu(context, web.testing.url);
   await clickFrame(page, 312, 6);
   await page.locator('#ended').waitFor({ state: 'visible', timeout: 5000 });
   await page.locator('#again').click();
@@ -97,8 +87,8 @@ test('the close button ends the game and the page offers to start again', async 
 });
 
 test('the picture turns grey while the page has not the focus, and back', async () => {
-  const context = await browser.newContext();
-  const page = await openMenu(context, testing.url);
+  const context = await web.browser.newContext();
+  const page = await openMenu(context, web.testing.url);
   const isGrey = (pixels) => {
     for (let i = 0; i < pixels.length; i += 4) {
       if (pixels[i] !== pixels[i + 1] || pixels[i + 1] !== pixels[i + 2]) return false;
@@ -116,8 +106,8 @@ test('the picture turns grey while the page has not the focus, and back', async 
 });
 
 test('keys the game uses do not scroll the page, the browser\'s own keys stay its own', async () => {
-  const context = await browser.newContext();
-  const page = await openMenu(context, testing.url);
+  const context = await web.browser.newContext();
+  const page = await openMenu(context, web.testing.url);
   await page.evaluate(() => {
     window.quobexKeys = {};
     window.addEventListener('keydown', (e) => { window.quobexKeys[e.code] = e.defaultPrevented; });

@@ -2,27 +2,19 @@
 // frames' waits and held to the steps the test allows, is compared with the headless
 // platform running the same game natively (tools/web_reference) from the same clock, with
 // the messages the page's window procedure took handed in before the same frames.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  serve, launch, testPageDir, openHeld, run, pageState, framesRun, runNative, firstDifference,
-  referenceReady,
+  launch, testPageDir, openHeld, run, pageState, framesRun, runNative, firstDifference,
+  referenceReady, useBrowser,
 } from './lib.mjs';
 
-let browser, server;
-before(async () => {
-  referenceReady();
-  browser = await launch();
-  server = await serve(testPageDir);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(() => referenceReady());
+const web = useBrowser(launch, { server: testPageDir });
 
 test('the first frames equal the native game\'s for the same seed and clock', async () => {
-  const context = await browser.newContext();
-  const page = await openHeld(await context.newPage(), server.url);
+  const context = await web.browser.newContext();
+  const page = await openHeld(await context.newPage(), web.server.url);
   await run(page, 30);
   const web = await pageState(page);
   const frameCount = await framesRun(page);
@@ -36,8 +28,8 @@ test('the first frames equal the native game\'s for the same seed and clock', as
 });
 
 test('a game played by keys to Game Over shows what the native game shows', async () => {
-  const context = await browser.newContext();
-  const page = await openHeld(await context.newPage(), server.url);
+  const context = await web.browser.newContext();
+  const page = await openHeld(await context.newPage(), web.server.url);
   // Return starts a game from the menu; each Down sends the falling piece down fast, and
   // pieces dropped where they come pile up in the middle until the well is full.
   await page.keyboard.press('Enter');

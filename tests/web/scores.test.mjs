@@ -3,12 +3,12 @@
 // memory (with one notice) when the page may not store anything, and moved to and from a
 // desktop's file by the page's Download and Load buttons. Debian's chromium, headless,
 // loads the test page from a local static server.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { canvasPixels, launch, serve, testPageDir, waitForMenu } from './lib.mjs';
+import { canvasPixels, launch, testPageDir, waitForMenu, useBrowser } from './lib.mjs';
 import {
   desktopTable, firstPlaceNames, openGame, playToRecord, readTable, sleep, storageKey,
   storedTable, storedTableWith, typeName,
@@ -24,22 +24,13 @@ function litText(rgba) {
   return out;
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(testPageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = useBrowser(launch, { server: testPageDir });
 
 test('a name typed with a Czech letter is saved in the desktop format and shown after a reload', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await web.browser.newContext({ acceptDownloads: true });
   try {
     const page = await context.newPage();
-    await openGame(page, server.url);
+    await openGame(page, web.server.url);
     assert.equal(await storedTable(page), null, 'a new browser profile has no table');
     await playToRecord(page);
     await typeName(page, 'Dvořák');
@@ -86,13 +77,13 @@ test('a name typed with a Czech letter is saved in the desktop format and shown 
 });
 
 test('two tabs that each save a record keep both', async () => {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   try {
     // Both tabs start on an empty table: neither has seen the other's record when it saves.
     const first = await context.newPage();
     const second = await context.newPage();
-    await openGame(first, server.url);
-    await openGame(second, server.url);
+    await openGame(first, web.server.url);
+    await openGame(second, web.server.url);
     await first.bringToFront();
     await first.focus('#screen');
     await playToRecord(first);
@@ -110,7 +101,7 @@ test('two tabs that each save a record keep both', async () => {
 });
 
 test('without storage the game plays, says so once, and keeps the table in memory', async () => {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   try {
     // As a browser that blocks a site's data: reading localStorage throws.
     await context.addInitScript(() => {
@@ -123,7 +114,7 @@ test('without storage the game plays, says so once, and keeps the table in memor
     page.on('console', (message) => {
       if (message.type() === 'warning' && message.text().startsWith('quobex2:')) warnings.push(message.text());
     });
-    await openGame(page, server.url);
+    await openGame(page, web.server.url);
     await page.waitForSelector('#notice:not([hidden])');
     assert.match(await page.textContent('#notice'), /high scores last only until the page is closed/);
     await playToRecord(page);
@@ -143,7 +134,7 @@ test('without storage the game plays, says so once, and keeps the table in memor
 });
 
 test('a damaged stored table reads as an empty one and is replaced by the next save', async () => {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   try {
     await context.addInitScript((key) => {
       if (!sessionStorage.getItem('planted')) {
@@ -152,7 +143,7 @@ test('a damaged stored table reads as an empty one and is replaced by the next s
       }
     }, storageKey);
     const page = await context.newPage();
-    await openGame(page, server.url);
+    await openGame(page, web.server.url);
     await playToRecord(page);
     await typeName(page, 'Ida');
     assert.deepEqual(firstPlaceNames(readTable(await storedTableWith(page, 'Ida'))), ['Ida']);
@@ -162,7 +153,7 @@ test('a damaged stored table reads as an empty one and is replaced by the next s
 });
 
 test('a desktop hiscores file loads and downloads again byte for byte', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await web.browser.newContext({ acceptDownloads: true });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-web-load-'));
   try {
     const table = desktopTable([
@@ -173,7 +164,7 @@ test('a desktop hiscores file loads and downloads again byte for byte', async ()
     const file = path.join(dir, 'hiscores');
     fs.writeFileSync(file, table);
     const page = await context.newPage();
-    await openGame(page, server.url);
+    await openGame(page, web.server.url);
 
     await page.setInputFiles('#scores-file', file);
     await page.waitForSelector('#notice:not([hidden])');

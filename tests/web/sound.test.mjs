@@ -1,23 +1,14 @@
 // The game's sounds in the browser: each one, decoded in the page by our own WAVE decoder
 // (browsers refuse the game's ADPCM) and handed to Web Audio as an AudioBuffer, holds the
 // samples sox decodes from the same file in resources/.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, root, serve, testPageDir, waitForMenu } from './lib.mjs';
+import { launch, root, testPageDir, waitForMenu, useBrowser } from './lib.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(testPageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const web = useBrowser(launch, { server: testPageDir });
 
 // The sounds of resources/resources.txt: number and file.
 const sounds = fs.readFileSync(path.join(root, 'resources/resources.txt'), 'utf8').split('\n')
@@ -33,9 +24,9 @@ function soxDecode(file) {
 
 test('every sound of the game decodes in the page to the samples sox decodes', async () => {
   assert.equal(sounds.length, 7);
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(web.server.url);
     await waitForMenu(page);
     for (const [id, file] of sounds) {
       const decoded = await page.evaluate((resource) => {
@@ -69,9 +60,9 @@ test('every sound of the game decodes in the page to the samples sox decodes', a
 });
 
 test('sounds play on Web Audio from the first key press, one at a time', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(web.server.url);
     await waitForMenu(page);
     await page.focus('#screen');
     assert.equal(await page.evaluate(() => window.quobexAudio.context), null,
