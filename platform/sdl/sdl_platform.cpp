@@ -18,6 +18,7 @@
 #include "platform/scale.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/wayland.h"
 #include "platform/sdl/x11.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_sound_internal.h"
@@ -69,6 +70,10 @@ bool dropNextLeftRelease = false;
 Uint64 dropDeadline = 0;
 // Where on the desktop the last left press was: the move loop measures the drag from it.
 int pressGlobalX = 0, pressGlobalY = 0;
+// The window manager took over a drag on X11 and with it the left button's release, so SDL
+// still holds the button down and drops the next press as no change. Until SDL sees a left
+// release again, the pump reads left presses from the raw X events instead.
+bool leftHeldForSdl = false;
 
 // Requests SDL refused to queue because its queue was full. The window thread handles
 // them before it next waits for events, so a refused present is still drawn, a refused
@@ -341,17 +346,29 @@ void translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT) break;
       {
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(window, &wx, &wy);
-        pressGlobalX = wx + e.button.x;
-        pressGlobalY = wy + e.button.y;
+        const Rect r = windowRect();
+        pressGlobalX = r.left + e.button.x;
+        pressGlobalY = r.top + e.button.y;
       }
       pending.push_back(Message{e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick
                                                          : MessageId::LButtonDown,
                                 0, framePosition(e.button.x, e.button.y)});
       break;
+    case SDL_SYSWMEVENT: {
+      int x = 0, y = 0, rootX = 0, rootY = 0;
+      if (leftHeldForSdl && x11LeftPress(e.syswm.msg, x, y, rootX, rootY)) {
+        pressGlobalX = rootX;
+        pressGlobalY = rootY;
+        pending.push_back(Message{MessageId::LButtonDown, 0, framePosition(x, y)});
+      }
+      break;
+    }
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) break;
+      if (leftHeldForSdl) {
+        leftHeldForSdl = false;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+      }
       if (dropNextLeftRelease) {
         dropNextLeftRelease = false;
         if (SDL_GetTicks64() <= dropDeadline) break;
@@ -447,12 +464,12 @@ bool initVideo(std::string& error) {
   // The click that activates the window is also a click in the game.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A plain software window surface (X11 shared memory where the server has it): no
-  // OpenGL, far cheaper per frame.
+  // OpenGL, far cheaper per frame. (Wayland has no such surface: see below.)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // X11 (XWayland on a Wayland desktop): the game places its window itself, keeps it on
-  // top and moves it with the pointer, none of which Wayland lets a client do. SDL's
-  // environment variable still overrides this, which the tests use.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // X11 first (XWayland on a Wayland desktop): there the game centres its window and keeps
+  // it on top, which Wayland leaves to the compositor; Wayland itself where there is no
+  // X server. SDL's environment variable still overrides this, which the tests use.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The pump reads the pads itself (see getMessage).
@@ -466,8 +483,10 @@ bool initVideo(std::string& error) {
   quitPending = false;
   quitCode = 0;
   dropNextLeftRelease = false;
+  leftHeldForSdl = false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL found no video driver that works here";
     return false;
   }
   // With no display SDL falls back to drawing off screen, where nobody could play.
@@ -476,6 +495,13 @@ bool initVideo(std::string& error) {
     error = "no display found";
     SDL_Quit();
     return false;
+  }
+  // SDL's Wayland driver has no software surface: the window's pixels go through a
+  // streaming texture of SDL's renderer instead, the same size as the window (the frame is
+  // magnified here, pixel for pixel, so nothing is smoothed).
+  if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   }
   userEvent = SDL_RegisterEvents(1);
   if (userEvent == static_cast<Uint32>(-1)) {
@@ -495,18 +521,27 @@ Rect desktopRect() {
 void setWindowScale(int factor) { scale = std::clamp(factor, minScale, maxScale); }
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string on = std::string(" (SDL's ") + (driver != nullptr ? driver : "unknown") +
+                         " video driver)";
   window = SDL_CreateWindow("Quobex 2", x, y, w, h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
   if (window == nullptr) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL could not create a window" + on;
     return false;
   }
+  // A fixed size: tiling compositors float such a window instead of stretching it.
+  SDL_SetWindowMinimumSize(window, w, h);
+  SDL_SetWindowMaximumSize(window, w, h);
   // The surface is made before the window is mapped: making it later re-creates the
   // X window on some drivers.
   if (SDL_GetWindowSurface(window) == nullptr) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL could not give the window a surface to draw into" + on;
     return false;
   }
+  waylandWatchPresses(window);
   openGamepads();
   return true;
 }
@@ -527,7 +562,7 @@ void showWindow() {
 
 Rect windowRect() {
   int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window, &x, &y);
+  if (!x11WindowCorner(window, x, y)) SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &w, &h);
   return Rect{x, y, x + w, y + h};
 }
@@ -579,10 +614,20 @@ void postQuitMessage(int exitCode) {
   }
 }
 
-void runMoveLoop() {
+bool runMoveLoop() {
   const int startX = pressGlobalX, startY = pressGlobalY;
-  int windowX = 0, windowY = 0;
-  SDL_GetWindowPosition(window, &windowX, &windowY);
+  // The desktop's own move where it has one: the window follows the pointer without a
+  // request and a reply per step, and the pump goes on meanwhile.
+  if (x11StartMove(window, startX, startY)) {
+    leftHeldForSdl = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return false;
+  }
+  if (waylandStartMove(window)) return false;
+  // A Wayland compositor places its windows itself: without its move nothing moves.
+  if (onWayland(window)) return false;
+  const Rect before = windowRect();
+  const int windowX = before.left, windowY = before.top;
   int lastX = startX, lastY = startY;
   for (;;) {
     handleStranded();
@@ -606,17 +651,17 @@ void runMoveLoop() {
       lastY = y;
       SDL_SetWindowPosition(window, windowX + x - startX, windowY + y - startY);
     }
-    if (released) return;
+    if (released) return true;
     if (!leftDown) {
       // The button is up but its event may not be queued yet: it is the loop's, so the
       // pump drops it when it comes (right-button releases are of no use to anyone).
       SDL_PumpEvents();
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP) == 1) {
-        if (e.button.button == SDL_BUTTON_LEFT) return;
+        if (e.button.button == SDL_BUTTON_LEFT) return true;
       }
       dropNextLeftRelease = true;
       dropDeadline = SDL_GetTicks64() + 500;
-      return;
+      return true;
     }
   }
 }
@@ -642,6 +687,7 @@ void destroyWindow() {
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;
   stopGamepads();
+  waylandStopWatching();
   {
     // A later window's surface may come at the same address.
     std::lock_guard g(frameLock);
