@@ -70,9 +70,10 @@ bool dropNextLeftRelease = false;
 Uint64 dropDeadline = 0;
 // Where on the desktop the last left press was: the move loop measures the drag from it.
 int pressGlobalX = 0, pressGlobalY = 0;
-// The window manager took over a drag on X11 and with it the left button's release, so SDL
-// still holds the button down and drops the next press as no change. Until SDL sees a left
-// release again, the pump reads left presses from the raw X events instead.
+// The window manager or compositor took over a drag and with it the left button's release,
+// so SDL still holds the button down and drops the next press as no change. Until SDL sees
+// a left release again, the pump reads left presses from the raw X events (X11) or from a
+// pointer of its own (Wayland) instead.
 bool leftHeldForSdl = false;
 
 // Requests SDL refused to queue because its queue was full. The window thread handles
@@ -318,6 +319,12 @@ void handleStranded() {
 // Turns one SDL event into messages for windowProc (or acts on it here).
 void translate(const SDL_Event& e) {
   if (handleUserEvent(e)) return;
+  // Whatever woke the pump, a press SDL dropped comes before it (on Wayland nothing of SDL's
+  // reports such a press: the motion or release after it does).
+  int pressX = 0, pressY = 0;
+  if (leftHeldForSdl && waylandTakePress(pressX, pressY)) {
+    pending.push_back(Message{MessageId::LButtonDown, 0, framePosition(pressX, pressY)});
+  }
   if (translateGamepadEvent(e, pending)) return;
   switch (e.type) {
     case SDL_KEYDOWN: {
@@ -531,9 +538,6 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
     if (error.empty()) error = "SDL could not create a window" + on;
     return false;
   }
-  // A fixed size: tiling compositors float such a window instead of stretching it.
-  SDL_SetWindowMinimumSize(window, w, h);
-  SDL_SetWindowMaximumSize(window, w, h);
   // The surface is made before the window is mapped: making it later re-creates the
   // X window on some drivers.
   if (SDL_GetWindowSurface(window) == nullptr) {
@@ -556,6 +560,9 @@ void setWindowIcon(const uint8_t* rgba, int w, int h) {
 
 void showWindow() {
   SDL_ShowWindow(window);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  waylandFixSize(window, w, h);
   drawFrame();
   SDL_StartTextInput();
 }
@@ -623,7 +630,10 @@ bool runMoveLoop() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return false;
   }
-  if (waylandStartMove(window)) return false;
+  if (waylandStartMove(window)) {
+    leftHeldForSdl = true;
+    return false;
+  }
   // A Wayland compositor places its windows itself: without its move nothing moves.
   if (onWayland(window)) return false;
   const Rect before = windowRect();

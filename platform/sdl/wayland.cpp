@@ -19,16 +19,31 @@ wl_pointer* pointer = nullptr;
 // The serial of the last left press, and whether that button is still down.
 uint32_t pressSerial = 0;
 bool leftDown = false;
+// The pointer's last position on the window, and a left press not yet taken by
+// waylandTakePress, with where it was.
+double pointerX = 0, pointerY = 0;
+bool pressWaiting = false;
+int pressX = 0, pressY = 0;
 
 constexpr uint32_t leftButton = 0x110;  // BTN_LEFT of the kernel's input codes
 
-void onEnter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {}
+void onEnter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  pointerX = wl_fixed_to_double(x);
+  pointerY = wl_fixed_to_double(y);
+}
 void onLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void onMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void onMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  pointerX = wl_fixed_to_double(x);
+  pointerY = wl_fixed_to_double(y);
+}
 void onButton(void*, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
   if (button != leftButton) return;
   leftDown = state == WL_POINTER_BUTTON_STATE_PRESSED;
-  if (leftDown) pressSerial = serial;
+  if (!leftDown) return;
+  pressSerial = serial;
+  pressWaiting = true;
+  pressX = static_cast<int>(pointerX);
+  pressY = static_cast<int>(pointerY);
 }
 void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
 void onFrame(void*, wl_pointer*) {}
@@ -78,9 +93,11 @@ bool wmInfo(SDL_Window* window, SDL_SysWMinfo& info) {
          info.subsystem == SDL_SYSWM_WAYLAND;
 }
 
-// xdg_toplevel.move(seat, serial): its request number in the xdg-shell protocol, whose
-// generated code SDL keeps to itself.
+// Request numbers of xdg_toplevel in the xdg-shell protocol, whose generated code SDL keeps
+// to itself: move(seat, serial), set_max_size(width, height), set_min_size(width, height).
 constexpr uint32_t xdgToplevelMove = 5;
+constexpr uint32_t xdgToplevelSetMaxSize = 7;
+constexpr uint32_t xdgToplevelSetMinSize = 8;
 
 }  // namespace
 
@@ -109,12 +126,33 @@ bool waylandStartMove(SDL_Window* window) {
   if (!wmInfo(window, info) || queue == nullptr || seat == nullptr) return false;
   // Takes in the button events SDL has read from the connection by now.
   wl_display_dispatch_queue_pending(display, queue);
+  // The press being dragged reached SDL: only later ones are for waylandTakePress.
+  pressWaiting = false;
   if (!leftDown || info.info.wl.xdg_toplevel == nullptr) return false;
   auto* toplevel = reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
   wl_proxy_marshal_flags(toplevel, xdgToplevelMove, nullptr, wl_proxy_get_version(toplevel), 0,
                          seat, pressSerial);
   wl_display_flush(display);
   return true;
+}
+
+bool waylandTakePress(int& x, int& y) {
+  if (queue == nullptr) return false;
+  wl_display_dispatch_queue_pending(display, queue);
+  if (!pressWaiting) return false;
+  pressWaiting = false;
+  x = pressX;
+  y = pressY;
+  return true;
+}
+
+void waylandFixSize(SDL_Window* window, int width, int height) {
+  SDL_SysWMinfo info;
+  if (!wmInfo(window, info) || info.info.wl.xdg_toplevel == nullptr) return;
+  auto* toplevel = reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
+  const uint32_t version = wl_proxy_get_version(toplevel);
+  wl_proxy_marshal_flags(toplevel, xdgToplevelSetMaxSize, nullptr, version, 0, width, height);
+  wl_proxy_marshal_flags(toplevel, xdgToplevelSetMinSize, nullptr, version, 0, width, height);
 }
 
 void waylandStopWatching() {
@@ -128,6 +166,7 @@ void waylandStopWatching() {
   queue = nullptr;
   display = nullptr;
   leftDown = false;
+  pressWaiting = false;
 }
 
 }  // namespace platform

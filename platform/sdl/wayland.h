@@ -15,6 +15,15 @@ void waylandWatchPresses(SDL_Window* window);
 // Returns false, asking nothing, when the window is not a Wayland one or the button is no
 // longer held. Called by runMoveLoop on the window thread.
 bool waylandStartMove(SDL_Window* window);
+// A left press on the window (its window position) that came after the last
+// waylandStartMove and was not taken yet. SDL never reports it: the compositor kept the
+// release that ended the move, so SDL still holds the button down and drops the next press
+// as no change. Called by the pump on the window thread.
+bool waylandTakePress(int& x, int& y);
+// Tells the compositor the window's size is fixed at width x height (SDL 2.26 does not),
+// which makes tiling compositors float it. Called once SDL has shown the window, before
+// its first frame; does nothing off Wayland.
+void waylandFixSize(SDL_Window* window, int width, int height);
 // True when the window is on Wayland (where a client cannot place its own window).
 bool onWayland(SDL_Window* window);
 // Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
