@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/scale.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool applyVersion(CommandLine& line, const char*, std::string&) {
 
 constexpr CommandLineOption ownOptions[] = {
     {"--user-data", nullptr,
-     "keep the high scores in ${XDG_DATA_HOME:-~/.local/share}/quobex2/\n"
+     "keep the high scores in {data}\n"
      "(made when missing), not in the working directory; the desktop\n"
      "entry starts the game this way",
      applyUserData},
@@ -136,7 +137,10 @@ std::string helpText(std::span<const CommandLineOption> options) {
       "              X and Y Up, Start P\n"
       "\n"
       "The high scores are kept in the file \"hiscores\" in the working directory,\n"
-      "or with --user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n";
+      "or with --user-data in {data}.\n";
+  // The data directory as the system's own users write it.
+  const std::string data = platform::dataDirectoryForHelp();
+  for (size_t at; (at = text.find("{data}")) != std::string::npos;) text.replace(at, 6, data);
   return text;
 }
 

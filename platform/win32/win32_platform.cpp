@@ -2,6 +2,7 @@
 // (window thread); the clock, the frames (drawn through GDI by the game thread itself),
 // the sounds, and the cursor and browser requests that other threads post to the window.
 #include <windows.h>
+#include <windowsx.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
@@ -51,6 +52,10 @@ int scale = 1;
 
 std::atomic<bool> minimised{false};
 std::atomic<bool> active{false};
+
+// Where on the desktop the last left press was (the message position of its
+// WM_LBUTTONDOWN): the move loop carries the window on from there.
+POINT pressPoint{};
 
 // The last frame presented, for presentChanged to compare with and for the window to
 // paint again when the system asks; the game thread draws with it held, the window
@@ -139,6 +144,12 @@ void setCursorNow(Cursor shape) {
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   translateInput(message, wParam, lParam, scale, pending);
   switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const DWORD at = GetMessagePos();
+      pressPoint = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+      break;
+    }
     case WM_SETFOCUS:
       active = true;
       break;
@@ -349,10 +360,33 @@ void postMessage(const Message& message) { posted.push_back(message); }
 
 void postQuitMessage(int exitCode) { PostQuitMessage(exitCode); }
 
-void runMoveLoop() {
-  // The system's move loop follows the pointer until the left button comes up, and keeps
-  // that release. The game thread draws on meanwhile: it needs nothing of this thread.
-  SendMessageW(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+bool runMoveLoop() {
+  // The system's move loop ends when the left button comes up. Started after the release
+  // (a tap whose release is already queued) it would carry the window with no button down
+  // until the next click, so then the release goes to the screens instead. The left button
+  // is the physical right one when the buttons are swapped.
+  const int left = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+  MSG release;
+  if ((GetAsyncKeyState(left) & 0x8000) == 0 ||
+      PeekMessageW(&release, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
+    return false;
+  }
+  for (const Message& queued : pending) {
+    if (queued.id == MessageId::LButtonUp) return false;
+  }
+  // The loop moves the window with the pointer from where the pointer is now; the window
+  // first goes as far as the pointer went since the press, so the whole drag counts.
+  const DWORD at = GetMessagePos();
+  RECT r;
+  if (GetWindowRect(window, &r)) {
+    SetWindowPos(window, nullptr, r.left + GET_X_LPARAM(at) - pressPoint.x,
+                 r.top + GET_Y_LPARAM(at) - pressPoint.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The move loop keeps the release. The game thread draws on meanwhile: it needs nothing
+  // of this thread.
+  SendMessageW(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, static_cast<LPARAM>(at));
+  return true;
 }
 
 void minimiseWindow() { ShowWindow(window, SW_MINIMIZE); }

@@ -150,7 +150,9 @@ TEST(CommandLine, Texts) {
                            "\n               (made when missing), not in", "\n  --help       print",
                            "\n  --version    print", "Left/Right move, Up rotates",
                            "Backspace, Left or Delete erase, Right adds a space",
-                           "\"hiscores\" in the working directory"}) {
+                           "\"hiscores\" in the working directory",
+                           "--user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n",
+                           "keep the high scores in ${XDG_DATA_HOME:-~/.local/share}/quobex2/\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   size_t start = 0;
