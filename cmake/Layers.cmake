@@ -1,43 +1,135 @@
-# The module layering, enforced by the compiler: the code of each module folder sees, as
-# its include root, a view (build/layers/<module>/) holding only the folders cmake/layers.txt
-# allows it, so an include of a module above or beside it does not compile. The view of
-# platform/ is its interface alone (platform/*.h but the headless test double), except for
-# platform/ itself. Tests, benchmarks and tools use the whole source tree as their root.
+# The module layering, enforced by the compiler: the code of each row of cmake/layers.txt
+# sees, as its include root, a view (build/layers/<row>/, "/" written "_") holding only the
+# files of the rows it may include, so an include of a module above or beside it does not
+# compile. A view is made of real folders holding links to single files, never links to
+# folders: "screen/../frontend/main_menu.h" then climbs back into the view, where frontend/
+# is missing, instead of out into the source tree. The view of a row that names "platform"
+# holds platform/'s interface only (the files directly in it); its private folders
+# (platform/sdl, platform/common...) are rows of their own. Tests, benchmarks and tools
+# ("*" rows) use the whole source tree as their root. System headers are left to
+# tests/check_layers.sh: a compiler finds them all.
 
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt quobex_layer_lines REGEX "^[a-z]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 
-# The platform headers other modules may include.
-file(GLOB quobex_platform_interface RELATIVE ${CMAKE_SOURCE_DIR}/platform CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/platform/*.h)
-list(REMOVE_ITEM quobex_platform_interface headless.h)
+set(quobex_code_regex "\\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inl|ipp|tpp)$")
 
-# Makes the view of every module and gives it to the libraries and programs defined in
-# the module's folder (a test program there adds the whole tree itself); call once every
-# module folder is added.
+# The row a path of the source tree (relative to its root) belongs to, the longest that
+# holds it; empty if none.
+function(quobex_unit_of path out)
+  set(best "")
+  string(LENGTH "${best}" best_length)
+  foreach(row ${quobex_rows})
+    string(LENGTH "${row}" length)
+    string(FIND "${path}/" "${row}/" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best ${row})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# The rows, what each may include (without the system header groups) and the code files
+# of each (quobex_files_<row>), read once.
+set(quobex_rows "")
+set(quobex_free_rows "")
+set(quobex_roots "")
+foreach(line ${quobex_layer_lines})
+  string(REGEX MATCHALL "[^ \t]+" words "${line}")
+  list(POP_FRONT words row)
+  list(FILTER words EXCLUDE REGEX "^<")
+  list(APPEND quobex_rows ${row})
+  if("*" IN_LIST words)
+    list(APPEND quobex_free_rows ${row})
+  else()
+    string(MAKE_C_IDENTIFIER "${row}" id)
+    set(quobex_may_${id} ${words})
+    string(REGEX REPLACE "/.*" "" root "${row}")
+    list(APPEND quobex_roots ${root})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES quobex_roots)
+foreach(root ${quobex_roots})
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${root})
+    file(GLOB_RECURSE files RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*)
+    list(FILTER files INCLUDE REGEX "${quobex_code_regex}")
+    foreach(file ${files})
+      quobex_unit_of(${file} unit)
+      string(MAKE_C_IDENTIFIER "${unit}" id)
+      list(APPEND quobex_files_${id} ${file})
+    endforeach()
+  endif()
+endforeach()
+
+# Makes the view of every row and gives each library and program of a module the views of
+# the rows its sources belong to (of the folder that defines it, for sources the build
+# generates); call once every module folder is added.
 function(quobex_enforce_layers)
-  foreach(line ${quobex_layer_lines})
-    string(REGEX MATCHALL "[^ \t]+" allowed "${line}")
-    list(POP_FRONT allowed module)
-    set(view ${CMAKE_BINARY_DIR}/layers/${module})
+  foreach(row ${quobex_rows})
+    if(row IN_LIST quobex_free_rows)
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${row}" id)
+    set(view ${CMAKE_BINARY_DIR}/layers/${id})
     file(REMOVE_RECURSE ${view})
     file(MAKE_DIRECTORY ${view})
-    foreach(folder ${allowed})
-      if(folder STREQUAL "platform" AND NOT module STREQUAL "platform")
-        file(MAKE_DIRECTORY ${view}/platform)
-        foreach(header ${quobex_platform_interface})
-          file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/${header} ${view}/platform/${header} SYMBOLIC)
-        endforeach()
-      else()
-        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
-      endif()
-    endforeach()
-    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${module} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target ${targets})
-      get_target_property(type ${target} TYPE)
-      if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
-        target_include_directories(${target} PRIVATE ${view})
-      endif()
+    foreach(allowed ${quobex_may_${id}})
+      string(MAKE_C_IDENTIFIER "${allowed}" allowed_id)
+      foreach(file ${quobex_files_${allowed_id}})
+        get_filename_component(folder ${view}/${file} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${file} ${view}/${file} SYMBOLIC)
+      endforeach()
     endforeach()
   endforeach()
+
+  set(directories ${CMAKE_SOURCE_DIR})
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "${quobex_code_regex}")
+      list(FILTER sources EXCLUDE REGEX "^\\$<")
+      if(NOT sources)
+        continue()
+      endif()
+      set(units "")
+      set(free FALSE)
+      foreach(source ${sources})
+        if(NOT IS_ABSOLUTE ${source})
+          set(source ${directory}/${source})
+        endif()
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+        set(unit "")
+        if(NOT relative MATCHES "^\\.\\./" AND EXISTS ${source})
+          quobex_unit_of(${relative} unit)
+        endif()
+        if(NOT unit)
+          file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${directory})
+          quobex_unit_of(${relative} unit)
+        endif()
+        if(unit IN_LIST quobex_free_rows)
+          set(free TRUE)
+        elseif(unit)
+          list(APPEND units ${unit})
+        endif()
+      endforeach()
+      if(free)
+        continue()
+      endif()
+      list(REMOVE_DUPLICATES units)
+      foreach(unit ${units})
+        string(MAKE_C_IDENTIFIER "${unit}" id)
+        target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/layers/${id})
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()

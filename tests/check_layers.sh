@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
-# The layering of the modules, checked on every include line of the tree given as $1,
-# against the table in cmake/layers.txt (which the build enforces too, as far as a
-# compiler can: it cannot see a header nobody compiles or a path that climbs out of the
-# folder with "../").
-# - Every folder with C or C++ code is a module of the table, or tests/, bench/ or tools/,
-#   which may include everything.
-# - A module includes only the folders its row allows, however the include is written
-#   (quotes or angle brackets, indented, through "../").
-# - Outside platform/, only platform/'s interface, the headers directly in it: not an
-#   implementation's folder (platform/sdl/, platform/headless/...) or the headless test
-#   double platform/headless.h.
-# - SDL, X11 and Windows headers only in platform/ (and in the platforms' own tests,
-#   tests/sdl/, tests/win32/ and tests/wine/): everything else must build and run without
-#   a display. The system's file and process headers (unistd.h, sys/...) only in
-#   platform/, tests/, bench/ and tools/.
+# The layering of the modules, checked on every include line of the tree given as $1 against
+# the allow-lists of cmake/layers.txt. The build enforces the project half too, as far as a
+# compiler can (cmake/Layers.cmake); this check also sees what no compiler of one build sees:
+# code behind #ifdef _WIN32 (or any other condition), headers nobody compiles, system headers.
+# - Every folder of C or C++ code is a row of the table (tests/, bench/ and tools/ have rows
+#   that allow everything, their subfolders included).
+# - No include climbs with "..": every include is written from the project root, or names a
+#   file beside the one that includes it.
+# - An include is judged on the file it really reaches, found as the compiler finds it (a
+#   quoted name beside the including file first, then from the root) and with every link
+#   resolved. A project file: its row must be among the folders the including file's row
+#   names. Anything else is a system header, which must match a group the row names.
+# - The include must be one this check can read: a name in quotes or angle brackets.
+set -f # the table holds shell patterns; no file name is expanded here
 cd "$1" || exit 2
 
-declare -A allowed=()
-while read -r module rest; do
-  case "$module" in '' | '#'*) continue ;; esac
-  allowed[$module]=" $rest "
+declare -A may=() group=()
+rows=()
+while read -r first rest; do
+  case "$first" in
+    '' | '#'*) ;;
+    '<'*'>') group[$first]+=" $rest" ;;
+    *)
+      rows+=("$first")
+      may[$first]=" $rest "
+      ;;
+  esac
 done <cmake/layers.txt
-free_for_all="tests bench tools"
-code='.*\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inl|ipp|tpp)$'
 
 failed=0
 complain() {
@@ -30,69 +34,144 @@ complain() {
   failed=1
 }
 
-# Every top-level folder holding code must have a row.
-while read -r folder; do
-  case " $free_for_all " in *" $folder "*) continue ;; esac
-  [ -n "${allowed[$folder]:-}" ] ||
-    complain "$folder/: a folder of code that cmake/layers.txt does not list"
-done < <(find . -mindepth 2 -type f -regextype posix-extended -regex "$code" \
-           -not -path './build*' -not -path './.git/*' | cut -d/ -f2 | sort -u)
-
-# The folder an include names, from the project root; empty for a file beside it.
-target_of() {
-  local file=$1 path=$2
-  case "$path" in
-    ../* | ./*)
-      path=$(realpath -m --relative-to=. "$(dirname "$file")/$path")
-      ;;
-    */*) ;;
-    *) return ;;
-  esac
-  echo "$path"
+# The row a path of the tree belongs to (the longest that holds it), in $unit; empty if none.
+unit_of() {
+  local row
+  unit=
+  for row in "${rows[@]}"; do
+    if [[ $1 == "$row" || $1 == "$row"/* ]] && [ ${#row} -gt ${#unit} ]; then unit=$row; fi
+  done
 }
 
+# $1 without "." components and doubled slashes, in $normal.
+normalise() {
+  local IFS=/ part out=()
+  for part in $1; do
+    case "$part" in '' | .) ;; *) out+=("$part") ;; esac
+  done
+  normal="${out[*]}"
+}
+
+code='.*\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inl|ipp|tpp)$'
+mapfile -t files < <(find . -type f -regextype posix-extended -regex "$code" \
+                       -not -path './build*' -not -path './.git/*' | sed 's|^\./||' | sort)
+
+# Every file of code lies in the folder of its row (or is the row), or somewhere below a row
+# that allows everything: a new folder inside a module is a row of its own, not part of the
+# module's interface.
+declare -A reported=()
+for file in "${files[@]}"; do
+  unit_of "$file"
+  if [[ -n $unit && (${may[$unit]} == *" * "* || $unit == "$file" || $unit == "${file%/*}") ]]; then
+    continue
+  fi
+  if [ -z "${reported[${file%/*}]:-}" ]; then
+    reported[${file%/*}]=1
+    complain "$file: ${file%/*}/ is a folder of code that cmake/layers.txt does not list"
+  fi
+done
+
+# Every include line, read first; the files they reach are then resolved in one go.
+where=() from=() texts=() paths=() candidates=()
+include='^[[:space:]]*#[[:space:]]*include'
+named="${include}[[:space:]]*([<\"])([^>\"]+)[>\"]"
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
   line=${rest%%:*}
   text=${rest#*:}
-  folder=${file%%/*}
-  [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"]([^\>\"]+)[\>\"] ]] || continue
-  path=${BASH_REMATCH[1]}
-  # System headers of the display and the window system.
-  if [[ "$path" =~ ^(SDL|X11/|xcb/|windows\.h|Windows\.h|winuser\.h|xinput\.h) ]]; then
-    case "$file" in
-      platform/* | tests/sdl/* | tests/win32/* | tests/wine/*) ;;
-      *) complain "$file:$line: only platform/ includes the window system: $text" ;;
-    esac
+  unit_of "$file"
+  owner=$unit
+  if ! [[ $text =~ $named ]]; then
+    complain "$file:$line: an include that names no file in quotes or angle brackets: $text"
     continue
   fi
-  # The operating system's own interfaces (files, processes): the game meets them in
-  # platform/ only (platform/files.h); tests, benchmarks and tools may use them.
-  if [[ "$path" =~ ^(unistd\.h|fcntl\.h|dirent\.h|pwd\.h|grp\.h|poll\.h|io\.h|direct\.h)$|^sys/ ]]; then
-    case "$folder" in
-      platform | tests | bench | tools) ;;
-      *) complain "$file:$line: only platform/ uses the system's own interfaces: $text" ;;
-    esac
+  quote=${BASH_REMATCH[1]}
+  path=${BASH_REMATCH[2]}
+  if [[ $path =~ (^|/)\.\.(/|$) ]]; then
+    complain "$file:$line: an include may not climb with \"..\"; write it from the project root: $text"
     continue
   fi
-  case " $free_for_all " in *" $folder "*) continue ;; esac
-  target=$(target_of "$file" "$path")
-  [ -n "$target" ] || continue
-  to=${target%%/*}
-  [ -n "${allowed[$to]:-}" ] || continue  # a library's header, not one of ours
-  case "${allowed[$folder]:-}" in
-    *" $to "*) ;;
-    *)
-      complain "$file:$line: $folder/ may not include $to/: $text"
+  # As the compiler looks: a quoted name beside the file first, then from the root.
+  candidate=
+  if [ "$quote" = '"' ] && [[ $file == */* ]] && [ -e "${file%/*}/$path" ]; then
+    candidate=${file%/*}/$path
+  elif [ -e "$path" ]; then
+    candidate=$path
+  fi
+  where+=("$file:$line")
+  from+=("$owner")
+  texts+=("$text")
+  paths+=("$path")
+  candidates+=("$candidate")
+done < <([ ${#files[@]} -eq 0 ] || grep -HnE "$include" -- "${files[@]}")
+
+# The real path of every file reached, relative to the root ("../..." when outside it).
+real=()
+reached=()
+for i in "${!candidates[@]}"; do [ -z "${candidates[$i]}" ] || reached+=("${candidates[$i]}"); done
+if [ ${#reached[@]} -gt 0 ]; then
+  mapfile -t resolved < <(realpath -m --relative-to=. -- "${reached[@]}")
+  next=0
+  for i in "${!candidates[@]}"; do
+    if [ -n "${candidates[$i]}" ]; then
+      real[i]=${resolved[next]}
+      next=$((next + 1))
+    fi
+  done
+fi
+
+for i in "${!where[@]}"; do
+  owner=${from[$i]}
+  [ -n "$owner" ] || continue # reported above
+  allowed=${may[$owner]}
+  text=${texts[$i]}
+  path=${paths[$i]}
+  if [ -n "${real[$i]:-}" ]; then
+    target=${real[$i]}
+    if [[ $target == ../* || $target == /* ]]; then
+      complain "${where[$i]}: the file it names lies outside the tree ($target): $text"
       continue
-      ;;
-  esac
-  if [ "$folder" != platform ] && [[ "$target" =~ ^platform/([^/]+/|headless\.h$) ]]; then
-    complain "$file:$line: $target is private to platform/ and the tests: $text"
+    fi
+  else
+    normalise "$path"
+    target=$normal
   fi
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' --exclude-dir='build*' --exclude-dir=.git \
-           . 2>/dev/null | sed 's|^\./||' | grep -E "^[^:]+\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inl|ipp|tpp):")
+  unit_of "$target"
+  if [ -n "${real[$i]:-}" ] || [ -n "$unit" ]; then
+    # A file of the project (or one the build generates into a module, as
+    # resources/resource_ids.h).
+    if [ -z "$unit" ]; then
+      complain "${where[$i]}: $target belongs to no module of cmake/layers.txt: $text"
+    elif [[ $allowed != *" * "* && $allowed != *" $unit "* ]]; then
+      [ -d "$unit" ] && unit=$unit/
+      complain "${where[$i]}: $owner/ may not include $unit ($target): $text"
+    fi
+    continue
+  fi
+  # A system header: it must match a group the row names.
+  ok=
+  shopt -s nocasematch
+  for name in $allowed; do
+    [[ $name == '<'*'>' ]] || continue
+    if [ "$name" = '<*>' ]; then
+      ok=1
+      break
+    fi
+    for pattern in ${group[$name]:-}; do
+      # shellcheck disable=SC2053 # the table's entries are patterns
+      if [[ $path == $pattern ]]; then
+        ok=1
+        break 2
+      fi
+    done
+  done
+  shopt -u nocasematch
+  if [ -z "$ok" ]; then
+    groups=$(tr ' ' '\n' <<<"$allowed" | grep '^<' | tr '\n' ' ')
+    complain "${where[$i]}: $owner/ may include only the system headers of ${groups% }, not <$path>: $text"
+  fi
+done
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
-echo "every module includes only the modules beneath it; the window system only in platform/"
+echo "every include reaches a module its row allows, and only the system headers it allows"
