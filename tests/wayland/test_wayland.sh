@@ -134,12 +134,17 @@ for step in 1 2 3 4 5; do
   sleep 0.05
 done
 # Frames keep coming while the button is held: the press started a ripple on the stone,
-# which goes on changing the picture.
-shot "$E2E_DIR/held1.png"
-sleep 0.3
-shot "$E2E_DIR/held2.png"
-[ "$(convert "$E2E_DIR/held1.png" rgb:- | md5sum)" != "$(convert "$E2E_DIR/held2.png" rgb:- | md5sum)" ] ||
-  fail "the picture stood still during the drag"
+# which changes the picture from frame to frame; every shot of four, a tenth of a second
+# apart, differs from the one before (a window thread held up for most of that time, as a
+# move loop of the game's own was on Wayland, leaves pairs the same).
+previous=""
+for n in 1 2 3 4; do
+  shot "$E2E_DIR/held$n.png"
+  sum=$(convert "$E2E_DIR/held$n.png" rgb:- | md5sum)
+  [ "$sum" != "$previous" ] || fail "the picture stood still during the drag (shot $n)"
+  previous=$sum
+  sleep 0.1
+done
 pointer release
 sleep 0.4
 read -r x y rest <<<"$(window_state)"
