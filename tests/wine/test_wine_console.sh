@@ -45,3 +45,16 @@ grep -q "^quobex2: unknown option '--no-such-option'; usage: quobex2" "$dir/err"
   fail "a bad option printed on stderr: $(cat "$dir/err")"
 [ -s "$dir/out" ] && fail "a bad option printed on stdout: $(cat "$dir/out")"
 pass "a bad option prints the usage on stderr, status 2"
+
+# From a terminal, where cmd's console is a real one (Wine's, on the terminal): a program of
+# the window subsystem inherits no handles of it and writes there only by attaching to it.
+# (Wine draws the console's spaces as cursor moves: they are left out of the comparison.)
+cat >"$dir/from_terminal.sh" <<SCRIPT
+"$wine_run" cmd /c '$(winepath -w "$exe" 2>/dev/null)' --version
+echo "status=\$?"
+SCRIPT
+script -qec "bash $dir/from_terminal.sh" /dev/null </dev/null >"$dir/terminal.raw" 2>&1
+tr -d '\r' <"$dir/terminal.raw" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g; s/ //g' >"$dir/terminal"
+grep -qE '^quobex2[0-9]+\.[0-9]+\.[0-9]+$' "$dir/terminal" || fail "from a terminal, --version printed: $(cat "$dir/terminal")"
+grep -qx 'status=0' "$dir/terminal" || fail "from a terminal, --version: $(tail -n 1 "$dir/terminal")"
+pass "from a terminal's console too"
