@@ -26,6 +26,15 @@ bool applyScale(CommandLine& line, const char* value, std::string& problem) {
   return true;
 }
 
+bool applyRecord(CommandLine& line, const char* value, std::string& problem) {
+  if (value[0] == '\0') {
+    problem = "the file name is empty";
+    return false;
+  }
+  line.recordPath = value;
+  return true;
+}
+
 bool applyHelp(CommandLine& line, const char*, std::string&) {
   line.action = CommandLine::Action::Help;
   return true;
@@ -39,15 +48,21 @@ bool applyVersion(CommandLine& line, const char*, std::string&) {
 
 constexpr CommandLineOption ownOptions[] = {
     {"--user-data", nullptr,
-     "keep the high scores in {data}\n"
-     "(made when missing), not in the working directory; the desktop\n"
-     "entry starts the game this way",
+     "keep the high scores in\n"
+     "{data} (made when missing),\n"
+     "not in the working directory; the desktop entry starts the\n"
+     "game this way",
      applyUserData},
     {"--scale", "N",
-     "show every pixel as an N x N block (1 to 8), lowered to what fits\n"
-     "the desktop; without it, the largest window within 45% of the\n"
-     "desktop's height",
+     "show every pixel as an N x N block (1 to 8), lowered to\n"
+     "what fits the desktop; without it, the largest window within\n"
+     "45% of the desktop's height",
      applyScale},
+    {"--record", "FILE",
+     "write the session (its input, clock and window states) to\n"
+     "FILE, from which tools/replay plays the same game again, for\n"
+     "bug reports",
+     applyRecord},
     {"--help", nullptr, "print this help and exit", applyHelp},
     {"--version", nullptr, "print the version and exit", applyVersion},
 };

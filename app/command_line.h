@@ -17,6 +17,9 @@ struct CommandLine {
   // --scale N: the window's magnification, 1..8; 0 lets the program choose from the
   // desktop's size.
   int scale = 0;
+  // --record FILE: write the session to FILE for a replay (app/recording.h); empty when
+  // not recording.
+  std::string recordPath;
   // Why the command line was refused (Action::BadUsage), for the one line on stderr.
   std::string problem;
 };

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "app/recording.h"
 #include "app/window_proc.h"
 #include "imaging/compositing.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/game_clock.h"
 
 void greyFrame(uint8_t* frame) {
   greyPixels(frame, platform::frameWidth * platform::frameHeight);
@@ -22,7 +24,7 @@ FrameLoop::FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox)
 
 void FrameLoop::begin() {
   stepCarryMs = 0;
-  lastTick = platform::tickCount();
+  lastTick = gameTicks();
   drawn = false;
 }
 
@@ -111,11 +113,14 @@ void FrameLoop::render() {
   frameChanged = true;
 }
 
-bool FrameLoop::runFrame() {
+platform::FrameStep FrameLoop::runFrame() {
   const bool minimised = platform::windowMinimised();
   const bool windowIsActive = platform::windowActive();
+  sawMinimised = minimised;
+  sawActive = windowIsActive;
+  shown = false;
 
-  const uint32_t now = platform::tickCount();
+  const uint32_t now = gameTicks();
   elapsedMs = static_cast<int32_t>(now - lastTick);  // wraps with the tick counter
   lastTick = now;
 
@@ -137,24 +142,57 @@ bool FrameLoop::runFrame() {
     frameChanged = true;
   }
   if (!minimised) {
-    if (frameChanged) platform::presentChanged(frame);
+    if (frameChanged) shown = platform::presentChanged(frame);
     frameChanged = false;
-    platform::sleepMs(windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs);
-  } else {
-    platform::sleepMs(minimisedSleepMs);
+    return platform::FrameStep{windowIsActive ? activeFrameSleepMs : inactiveFrameSleepMs};
   }
-  return quitWasRequested();
+  return platform::FrameStep{minimisedSleepMs};
 }
 
-void gameThread() {
-  platform::seedRandom(platform::tickCount());
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[platform::frameBytes]());
-  World world;
-  startUp(world, frame.get());
-  FrameLoop loop(world, frame.get(), *inputMailbox);
-  loop.begin();
-  while (!loop.runFrame()) {
-  }
-  frame.reset();
-  shutDown(world);
+namespace {
+
+GameSession& sessionOf(void* context) { return *static_cast<GameSession*>(context); }
+
+bool startGame(void* context) {
+  GameSession& session = sessionOf(context);
+  platform::seedRandom(gameTicks());
+  session.frame.reset(new uint8_t[platform::frameBytes]());
+  startUp(session.world, session.frame.get());
+  session.loop = std::make_unique<FrameLoop>(session.world, session.frame.get(), session.mailbox);
+  session.loop->begin();
+  if (session.recorder != nullptr) session.recorder->startDone();
+  return true;
+}
+
+platform::FrameStep runGameFrame(void* context) {
+  GameSession& session = sessionOf(context);
+  if (session.recorder == nullptr) return session.loop->runFrame();
+  session.recorder->beginFrame();
+  const platform::FrameStep step = session.loop->runFrame();
+  const FrameLoop& loop = *session.loop;
+  session.recorder->endFrame(loop.sawMinimised, loop.sawActive, loop.shown, session.frame.get());
+  return step;
+}
+
+void finishGame(void* context) {
+  GameSession& session = sessionOf(context);
+  session.loop.reset();
+  session.frame.reset();
+  shutDown(session.world);
+}
+
+bool handleMessage(void*, const platform::Message& message, bool mayWait) {
+  return windowProc(message, mayWait);
+}
+
+}  // namespace
+
+platform::Host gameHost(GameSession& session) {
+  platform::Host host;
+  host.context = &session;
+  host.start = startGame;
+  host.frame = runGameFrame;
+  host.finish = finishGame;
+  host.message = handleMessage;
+  return host;
 }

@@ -1,18 +1,22 @@
-// The game thread: start-up, the frame loop with its screen switch, and shutdown.
+// The game as the platform runs it: start-up, the frame loop with its screen switch, and
+// shutdown, as the functions of a platform::Host.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "app/startup.h"
+#include "platform/host.h"
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
+
+class Recorder;
 
 // Turns the frame grey in place: g = (78 R + 150 G + 28 B) >> 8 on every pixel.
 void greyFrame(uint8_t* frame);
 
 // The frame loop's pace: the water moves one step per backgroundStepMs of elapsed time,
-// and after each frame the loop sleeps for as long as the window's state says.
+// and after each frame the platform waits for as long as the window's state says.
 constexpr int32_t backgroundStepMs = 25;
 constexpr uint32_t activeFrameSleepMs = 10;    // the window has the focus
 constexpr uint32_t inactiveFrameSleepMs = 20;  // another window has it (the grey picture)
@@ -28,15 +32,21 @@ class FrameLoop {
   FrameLoop(World& world, uint8_t* frame, InputMailbox& mailbox);
   // Starts the clock: the first frame's elapsed time counts from here.
   void begin();
-  // Runs one frame (timing, background, update, render, grey, present, sleep) and
-  // returns true when the quit flag was seen at its end. Work that cannot change the
+  // Runs one frame (timing, background, update, render, grey, present) and returns how
+  // long the platform is to wait before the next (by the window's state as this frame
+  // read it); the game never stops a frame loop itself. Work that cannot change the
   // picture is left out: the map is built only after the drops moved, a screen is drawn
   // only when its look, the water or the window's activity changed since the frame was
   // last drawn, the frame is greyed only once and handed to the window only when it
   // differs from the frame last handed over.
-  bool runFrame();
+  platform::FrameStep runFrame();
 
   ScreenId active = ScreenId::Menu;
+  // What the last frame read of the window and whether it handed its picture over (a
+  // recording keeps them).
+  bool sawMinimised = false;
+  bool sawActive = true;
+  bool shown = false;
   uint32_t lastTick = 0;
   int32_t stepCarryMs = 0;
   int32_t elapsedMs = 0;
@@ -72,6 +82,18 @@ class FrameLoop {
   bool frameChanged = false;
 };
 
-// The game thread's body: seeds the generator, makes the frame buffer, starts up, runs
-// frames until the window thread asks it to stop, and shuts down.
-void gameThread();
+// Everything the host's functions share for one run of the game; runProgram owns it, and
+// it outlives platform::runHost.
+struct GameSession {
+  InputMailbox mailbox;
+  std::unique_ptr<uint8_t[]> frame;
+  World world;
+  std::unique_ptr<FrameLoop> loop;
+  Recorder* recorder = nullptr;  // while the session is recorded (not owned)
+};
+
+// The game as a platform runs it, over session: start seeds the generator from the clock,
+// makes the frame buffer, starts up and starts the loop's clock (in one step); frame runs
+// one frame (each noted by the session's recorder, if any); finish frees the frame buffer and shuts down; message is windowProc (which
+// writes to the global inputMailbox: runProgram points it at session.mailbox).
+platform::Host gameHost(GameSession& session);

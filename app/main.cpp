@@ -1,6 +1,10 @@
 // Quobex 2: a falling-block puzzle game.
+#include <cstdio>
+#include <string>
+
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/recording.h"
 #include "app/user_data.h"
 #include "platform/console.h"
 
@@ -10,7 +14,17 @@ int main(int argc, char* argv[]) {
     platform::attachStartingConsole();
     return answerWithoutPlaying(line);
   }
+  // The recording is made where the working directory names it, before the data
+  // directory may become the working one.
+  Recorder recorder;
+  if (!line.recordPath.empty()) {
+    std::string problem;
+    if (!recorder.open(line.recordPath.c_str(), problem)) {
+      std::fprintf(stderr, "quobex2: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   // Before anything else, so that everything after sees the data directory as its own.
   if (line.userData) enterUserDataDirectory();
-  return runProgram(line.scale);
+  return runProgram(line.scale, line.recordPath.empty() ? nullptr : &recorder);
 }

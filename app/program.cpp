@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "app/frame_loop.h"
+#include "app/recording.h"
 #include "app/window_proc.h"
 #include "imaging/image.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/scale.h"
@@ -40,7 +41,7 @@ void setIconFromResource() {
 
 }  // namespace
 
-int runProgram(int scale) {
+int runProgram(int scale, Recorder* recorder) {
   std::string error;
   if (!platform::initVideo(error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
@@ -74,30 +75,24 @@ int runProgram(int scale) {
   setIconFromResource();
   platform::showWindow();
 
-  InputMailbox mailbox;
-  inputMailbox = &mailbox;
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = false;
+  // The platform decides the threads, the waits and the order (platform/host.h).
+  GameSession session;
+  inputMailbox = &session.mailbox;
+  if (recorder != nullptr) {
+    recorder->begin();
+    session.recorder = recorder;
+    inputRecorder = recorder;
   }
-  std::thread game;
-  try {
-    game = std::thread(gameThread);
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "quobex2: cannot start the game thread\n");
-    platform::destroyWindow();
-    return 1;
-  }
-
-  platform::Message message;
-  while (platform::getMessage(message)) windowProc(message);
-
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = true;
-  }
-  game.join();
+  const int exitCode = platform::runHost(gameHost(session));
   platform::destroyWindow();
   inputMailbox = nullptr;
-  return static_cast<int>(message.wParam);
+  inputRecorder = nullptr;
+  if (recorder != nullptr) {
+    std::string problem;
+    if (!recorder->end(exitCode, problem)) {
+      std::fprintf(stderr, "quobex2: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  return exitCode;
 }

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "app/recording.h"
 #include "screen/window_buttons.h"
 
 InputMailbox* inputMailbox = nullptr;
-std::mutex quitLock;
-bool quitRequested = false;
+Recorder* inputRecorder = nullptr;
 WindowButtons windowButtons;
 
 namespace {
@@ -19,6 +19,11 @@ using platform::MessageId;
 // outside.
 bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) < windowButtonSize; }
 
+// The window procedure's writes to the mailbox.
+bool toMailbox(const Message& message, bool mayWait) {
+  if (inputRecorder != nullptr) return inputRecorder->deliver(*inputMailbox, message, mayWait);
+  return deliverInput(*inputMailbox, message, mayWait);
+}
 
 bool sameCorner(const platform::Rect& a, const platform::Rect& b) {
   return a.left == b.left && a.top == b.top;
@@ -45,7 +50,7 @@ void onPress(const Message& message) {
   b.mayDrag = false;
   b.rectAtPress = platform::windowRect();
   b.pressPosition = message.lParam;
-  inputMailbox->onButtonDown(message.lParam);
+  toMailbox(message, true);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
   if (!inRange(y, windowButtonsTop)) {
@@ -65,19 +70,20 @@ void onPress(const Message& message) {
   b.mayDrag = true;
 }
 
-void onMove(const Message& message) {
-  inputMailbox->onMouseMove(message.lParam);
+bool onMove(const Message& message, bool mayWait) {
+  const bool delivered = toMailbox(message, mayWait);
   WindowButtons& b = windowButtons;
-  if (!b.mayDrag) return;
+  if (!b.mayDrag) return delivered;
   const int dx = platform::positionX(message.lParam) - platform::positionX(b.pressPosition);
   const int dy = platform::positionY(message.lParam) - platform::positionY(b.pressPosition);
-  if (std::abs(dx) < dragDistance && std::abs(dy) < dragDistance) return;
+  if (std::abs(dx) < dragDistance && std::abs(dy) < dragDistance) return delivered;
   b.mayDrag = false;
   b.dragging = true;
   // A move loop of the platform's own ends with the button up and keeps the release; the
   // desktop's move goes on after the call, and its release comes back only if the
   // desktop refused to move the window.
   if (platform::runMoveLoop()) endDrag(message);
+  return delivered;
 }
 
 void onRelease(const Message& message) {
@@ -89,7 +95,7 @@ void onRelease(const Message& message) {
   // A press that never became a drag is a click where it was pressed.
   const uint32_t position = b.mayDrag ? b.pressPosition : message.lParam;
   b.mayDrag = false;
-  inputMailbox->onButtonUp(position);
+  toMailbox(Message{MessageId::LButtonUp, message.wParam, position}, true);
   const int x = platform::positionX(position);
   const int y = platform::positionY(position);
   if (!inRange(y, windowButtonsTop)) {
@@ -109,28 +115,50 @@ void onRelease(const Message& message) {
 
 }  // namespace
 
-bool quitWasRequested() {
-  std::lock_guard g(quitLock);
-  return quitRequested;
-}
-
-void windowProc(const Message& message) {
+bool deliverInput(InputMailbox& mailbox, const Message& message, bool mayWait) {
   switch (message.id) {
-    case MessageId::KeyDown:
-      inputMailbox->onKeyDown(static_cast<uint8_t>(message.wParam));
+    case MessageId::KeyDown: {
+      const auto vk = static_cast<uint8_t>(message.wParam);
+      if (!mayWait) return mailbox.tryKeyDown(vk);
+      mailbox.onKeyDown(vk);
       break;
+    }
     case MessageId::KeyUp:
-      inputMailbox->onKeyUp(static_cast<uint8_t>(message.wParam));
+      mailbox.onKeyUp(static_cast<uint8_t>(message.wParam));
       break;
-    case MessageId::Char:
-      inputMailbox->onChar(static_cast<uint8_t>(message.wParam));
+    case MessageId::Char: {
+      const auto ch = static_cast<uint8_t>(message.wParam);
+      if (!mayWait) return mailbox.tryChar(ch);
+      mailbox.onChar(ch);
       break;
+    }
     case MessageId::MouseMove:
-      onMove(message);
+      mailbox.onMouseMove(message.lParam);
       break;
     case MessageId::FocusLost:
-      inputMailbox->onFocusLost();
+      mailbox.onFocusLost();
       break;
+    case MessageId::LButtonDown:
+      mailbox.onButtonDown(message.lParam);
+      break;
+    case MessageId::LButtonUp:
+      mailbox.onButtonUp(message.lParam);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool windowProc(const Message& message, bool mayWait) {
+  switch (message.id) {
+    case MessageId::KeyDown:
+    case MessageId::KeyUp:
+    case MessageId::Char:
+    case MessageId::FocusLost:
+      return toMailbox(message, mayWait);
+    case MessageId::MouseMove:
+      return onMove(message, mayWait);
     case MessageId::LButtonDown:
       onPress(message);
       break;
@@ -147,6 +175,7 @@ void windowProc(const Message& message) {
     default:
       break;
   }
+  return true;
 }
 
 void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,

@@ -1,21 +1,16 @@
-// The window thread's side of the shell: the window procedure, the mailbox it writes to,
-// and the quit handshake with the game thread.
+// The window thread's side of the shell: the window procedure and the mailbox it writes to.
 #pragma once
-
-#include <mutex>
 
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "screen/input_mailbox.h"
 
-// The one mailbox; set by runProgram before the game thread starts.
+// The one mailbox; set by runProgram before the platform runs the game.
 extern InputMailbox* inputMailbox;
-// Set under quitLock once the message loop has ended; the game thread reads it per frame.
-extern std::mutex quitLock;
-extern bool quitRequested;
-
-// True once the window thread has asked the game thread to stop (read under quitLock).
-bool quitWasRequested();
+// While a session is recorded, the recorder the mailbox's input goes through (set by
+// runProgram before the platform runs the game, null otherwise).
+class Recorder;
+extern Recorder* inputRecorder;
 
 // How far, in frame pixels along either axis, the pointer must go with the button held
 // before a press becomes a drag of the window: less is a click (a tap on a touchpad
@@ -39,8 +34,16 @@ struct WindowButtons {
 extern WindowButtons windowButtons;
 
 // Hands one message of the pump to the mailbox and works the window's own buttons and
-// dragging. Called by the message loop on the window thread, and by tests.
-void windowProc(const platform::Message& message);
+// dragging. Called through the host's message function by the platform's message loop,
+// and by tests. With mayWait false it never waits for room in the mailbox: it returns
+// false, having done nothing, when the message needs room the mailbox lacks now.
+bool windowProc(const platform::Message& message, bool mayWait = true);
+
+// Hands one input message (KeyDown, KeyUp, Char, MouseMove, LButtonDown, LButtonUp,
+// FocusLost) to the mailbox writer it stands for; false when it could not without waiting
+// (mayWait false, the queue full). Other messages are no input and are ignored. The window
+// procedure's way into the mailbox, and a replay's.
+bool deliverInput(InputMailbox& mailbox, const platform::Message& message, bool mayWait);
 
 // Where the window goes: centred on the desktop, never at negative coordinates.
 void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,

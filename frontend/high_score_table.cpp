@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "imaging/compositing.h"
@@ -34,6 +36,19 @@ HighScoreTable::HighScoreTable() {
   }
 }
 
+HighScoreTable::~HighScoreTable() {
+  if (sessionRecords.empty()) return;
+  if (saver.finish()) return;
+  editing = false;  // a name still being typed is no record yet
+  takeSavedTable();
+  const size_t left = unwrittenRecords();
+  if (left == 0) return;
+  // The full name, so that the player knows which file to look at (the game may have been
+  // started from anywhere).
+  std::fprintf(stderr, "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
+               left, left == 1 ? "" : "s", savedPath.c_str());
+}
+
 HighScoreEntry& HighScoreTable::entry(int level, int place) {
   return entries[places * (clampLevel(level) - 1) + place];
 }
@@ -48,11 +63,14 @@ void HighScoreTable::prepare(const Image& texture) {
 }
 
 void HighScoreTable::load(const char* path) {
-  if (readScoreFile(entries, path)) return;
-  for (HighScoreEntry& e : entries) {
-    e.name[0] = 0;
-    e.score = 0;
+  if (!readScoreFile(entries, path)) {
+    for (HighScoreEntry& e : entries) {
+      e.name[0] = 0;
+      e.score = 0;
+    }
   }
+  // A record of this session that is not on disk yet (or was lost there) is still shown.
+  mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
 }
 
 uint32_t HighScoreTable::topScore(int level) const {
@@ -60,12 +78,14 @@ uint32_t HighScoreTable::topScore(int level) const {
 }
 
 void HighScoreTable::showLevel(int level) {
+  takeSavedTable();
   editing = false;
   shownLevel = clampLevel(level);
   load(scoreFileName);
 }
 
 ScreenId HighScoreTable::submit(int level, uint32_t score) {
+  takeSavedTable();
   blinkTime = 0;
   shownLevel = clampLevel(level);
   editing = false;
@@ -85,6 +105,7 @@ ScreenId HighScoreTable::submit(int level, uint32_t score) {
 }
 
 ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
+  takeSavedTable();
   if (takeButtonEvents(mailbox).released && !editing) return ScreenId::Menu;
 
   // Only the phase within the blink period is ever looked at, so keep the count reduced:
@@ -163,7 +184,30 @@ void HighScoreTable::render(uint8_t* pixels, RippleBackground& ripple, const Fon
 }
 
 void HighScoreTable::save(const char* path) {
-  saveScoreEntry(entries, shownLevel, editPlace, path);
+  sessionRecords.push_back({shownLevel, entry(shownLevel, editPlace)});
+  // The name is made full now: a retry, or the last try at the end, goes to the file the
+  // player saw saved to, whatever the working directory is by then.
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  savedPath = error ? std::string(path) : full.string();
+  saver.request(savedPath.c_str(), entries, sessionRecords, drawScoreSaveBytes());
+}
+
+void HighScoreTable::takeSavedTable() {
+  // A table taken in while a name is typed would overwrite the name; the save at the end
+  // of the entry brings a newer one.
+  if (editing) return;
+  ScoreSaver::Outcome outcome;
+  if (!saver.takeOutcome(outcome)) return;
+  if (outcome.recordsWritten > writtenRecords) writtenRecords = outcome.recordsWritten;
+  std::memcpy(entries, outcome.entries, sizeof entries);
+  // Records entered after that save began are shown until their own save is done.
+  mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
+}
+
+void HighScoreTable::waitForSaves() {
+  saver.waitUntilIdle();
+  takeSavedTable();
 }
 
 HighScoreTable::Look HighScoreTable::look() const {

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "effects/ripple.h"
 #include "frontend/score_file.h"
+#include "frontend/score_saver.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
@@ -28,6 +31,10 @@ class HighScoreTable {
   // file shows no pattern after a name's end. Scores are set by load, which the game
   // thread calls next; the background by prepare.
   HighScoreTable();
+  // The game ends (shutDown): a record of the session that no save has written yet is
+  // tried once more, and one still unwritten then is said in one line on stderr, naming
+  // the file.
+  ~HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;
   HighScoreTable& operator=(const HighScoreTable&) = delete;
 
@@ -36,7 +43,8 @@ class HighScoreTable {
   // The same with a half-bright stone of its own, tiled from texture (a table on its own).
   void prepare(const Image& texture);
   // Replaces the table with the file at path; a missing or refused file empties every
-  // place (first name byte 0, score 0). Start-up calls it with "hiscores".
+  // place (first name byte 0, score 0). The records entered in this session are merged in,
+  // written or not. Start-up calls it with "hiscores".
   void load(const char* path);
   // The best score of a level (1..10; the operations taking a level treat one outside that
   // range as the nearest): the record a new game has to beat.
@@ -50,10 +58,19 @@ class HighScoreTable {
   ScreenId update(InputMailbox& mailbox, int elapsedMs);
   // Paints the whole frame (320x240, B,G,R, bottom-up); fontLarge has 11x22 cells.
   void render(uint8_t* pixels, RippleBackground& ripple, const Font& fontLarge);
-  // Writes the 50 entries to path (update saves to "hiscores" when a name is entered), the
-  // entry at editPlace of shownLevel merged into the table on disk: entries become the
-  // merged table, so a record another running game saved meanwhile is shown and kept.
+  // Keeps the entry at editPlace of shownLevel as a record of the session and hands a save
+  // of path to the saver (update saves to "hiscores" when a name is entered): off the game
+  // thread, the session's records are merged into the table on disk and written. Draws the
+  // save's key and filler here. Returns at once; update takes the merged table in once the
+  // save is done, so a record another running game saved meanwhile is shown and kept.
   void save(const char* path);
+  // Takes in the table of a save that has finished (not while a name is typed); update,
+  // showLevel and submit call it, tests too after waitForSaves.
+  void takeSavedTable();
+  // Tests: waits until no save is under way or due at once, then takes its table in.
+  void waitForSaves();
+  // Records of the session that no save has written yet.
+  size_t unwrittenRecords() const { return sessionRecords.size() - writtenRecords; }
 
   // Everything render draws from besides the water and the background (the blinking
   // cursor is part of the name): the frame loop draws a frame only when it changed.
@@ -79,6 +96,13 @@ class HighScoreTable {
   int32_t blinkTime = 0;        // ms since the last keystroke, modulo 600
 
  private:
+  // Every record entered in this session, in order, and how many of them, from the first,
+  // a save has written; the saver whose worker writes them; the file they go to, its name
+  // made full at each save.
+  std::vector<ScoreRecord> sessionRecords;
+  size_t writtenRecords = 0;
+  ScoreSaver saver;
+  std::string savedPath;
   // The entry of a place (0..4) of a level; a level outside 1..10 counts as the nearest.
   HighScoreEntry& entry(int level, int place);
 };

@@ -6,6 +6,7 @@
 #include "imaging/compositing.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "screen/game_clock.h"
 #include "screen/window_buttons.h"
 
 namespace {
@@ -37,11 +38,11 @@ const char* const menuLevelText[11] = {" 0", " 1", " 2", " 3", " 4", " 5",
 
 bool oneShotTimer(uint32_t durationMs, bool restart) {
   if (restart) {
-    timerStartTick = platform::tickCount();
+    timerStartTick = gameTicks();
     timerFired = false;
   }
   if (timerFired) return false;
-  if (platform::tickCount() - timerStartTick < durationMs) return false;
+  if (gameTicks() - timerStartTick < durationMs) return false;
   timerFired = true;
   return true;
 }

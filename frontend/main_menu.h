@@ -16,7 +16,7 @@
 #include "screen/mouse.h"
 #include "screen/screen.h"
 
-// A process-wide timer for short lights (the menu's level arrows), on platform::tickCount.
+// A process-wide timer for short lights (the menu's level arrows), on the game's clock.
 // restart starts it; afterwards it answers true once, on the first call at least
 // durationMs later, and false on every other call. Reports nothing before a first restart.
 bool oneShotTimer(uint32_t durationMs, bool restart);

@@ -34,17 +34,15 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]) {
 
 namespace {
 
-// The bytes of a table as the file holds them: draws 11 key and then 35 filler bytes from
-// the shared generator. A save calls it once its file is open.
-void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], uint8_t image[scoreFileSize]) {
+static_assert(sizeof(ScoreSaveBytes::filler) == scoreRecordOffset - fillerOffset);
+
+// The bytes of a table as the file holds them, with the key and filler given.
+void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreSaveBytes& bytes,
+                     uint8_t image[scoreFileSize]) {
   std::memset(image, 0, scoreFileSize);
-  uint8_t key[scoreKeyBytes];
-  for (size_t i = 0; i < scoreKeyBytes; ++i) {
-    key[i] = static_cast<uint8_t>(randomBelow(256));
-    image[i] = key[i] ^ scoreFileMask[i];
-  }
-  for (size_t i = fillerOffset; i < scoreRecordOffset; ++i)
-    image[i] = static_cast<uint8_t>(randomBelow(256));
+  for (size_t i = 0; i < scoreKeyBytes; ++i) image[i] = bytes.key[i] ^ scoreFileMask[i];
+  std::memcpy(image + fillerOffset, bytes.filler, sizeof bytes.filler);
+  const uint8_t* key = bytes.key;
   for (int e = 0; e < scoreEntryCount; ++e) {
     uint8_t* record = image + scoreRecordOffset + scoreRecordBytes * e;
     std::memcpy(record, entries[e].name, scoreNameBytes);
@@ -83,6 +81,13 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
 
 }  // namespace
 
+ScoreSaveBytes drawScoreSaveBytes() {
+  ScoreSaveBytes bytes;
+  for (uint8_t& b : bytes.key) b = static_cast<uint8_t>(randomBelow(256));
+  for (uint8_t& b : bytes.filler) b = static_cast<uint8_t>(randomBelow(256));
+  return bytes;
+}
+
 int makeRoomForScore(HighScoreEntry levelEntries[places], uint32_t score) {
   if (levelEntries[places - 1].score >= score) return -1;
   // Move the weaker places down one by one; equal scores stay above the new one.
@@ -92,6 +97,22 @@ int makeRoomForScore(HighScoreEntry levelEntries[places], uint32_t score) {
     --p;
   } while (p >= 0 && levelEntries[p].score < score);
   return p + 1;
+}
+
+void mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+                       size_t count) {
+  for (size_t r = 0; r < count; ++r) {
+    const int level = records[r].level < 1 ? 1 : (records[r].level > 10 ? 10 : records[r].level);
+    HighScoreEntry* levelEntries = entries + places * (level - 1);
+    const HighScoreEntry& added = records[r].entry;
+    bool present = false;
+    for (int p = 0; p < places && !present; ++p)
+      present = levelEntries[p].score == added.score &&
+                std::memcmp(levelEntries[p].name, added.name, scoreNameBytes) == 0;
+    if (present) continue;
+    const int place = makeRoomForScore(levelEntries, added.score);
+    if (place >= 0) levelEntries[place] = added;
+  }
 }
 
 namespace {
@@ -114,7 +135,7 @@ bool save(HighScoreEntry entries[scoreEntryCount], const char* path,
     if (place >= 0) onDisk[first + place] = added;
     std::memcpy(entries, onDisk, sizeof onDisk);
   }
-  encodeScoreFile(entries, image);
+  encodeScoreFile(entries, drawScoreSaveBytes(), image);
   return replacement.commit(image, scoreFileSize, writeStep);
 }
 
@@ -132,6 +153,24 @@ bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int plac
   const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
   const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
   return save(entries, path, writeStep, clampedLevel, clampedPlace);
+}
+
+bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+                      size_t count, const char* path, const ScoreSaveBytes& bytes,
+                      platform::WriteStep writeStep) {
+  platform::FileReplacement replacement(path);
+  if (!replacement.ready()) return false;
+  uint8_t image[scoreFileSize];
+  HighScoreEntry table[scoreEntryCount];
+  std::memcpy(table, entries, sizeof table);
+  HighScoreEntry onDisk[scoreEntryCount];
+  if (replacement.readCurrent(image, scoreFileSize) && decodeScoreFile(image, onDisk))
+    std::memcpy(table, onDisk, sizeof table);
+  mergeScoreRecords(table, records, count);
+  encodeScoreFile(table, bytes, image);
+  if (!replacement.commit(image, scoreFileSize, writeStep)) return false;
+  std::memcpy(entries, table, sizeof table);
+  return true;
 }
 
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path) {

@@ -61,6 +61,41 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
                     const char* path, platform::WriteStep writeStep = platform::writeAll);
 
+// A record entered in this session: the level (1..10) it was made at and its entry, name
+// tail included. HighScoreTable keeps every one of them until the game ends and merges them
+// into every table it reads or saves.
+struct ScoreRecord {
+  int32_t level;
+  HighScoreEntry entry;
+};
+
+// The random bytes of one save, 11 for the key and 35 for the filler, in the order the
+// writer uses them. The game thread draws them when a name entry ends (drawScoreSaveBytes),
+// so that the save itself, on the saver's thread, takes nothing from the game's generator.
+struct ScoreSaveBytes {
+  uint8_t key[scoreKeyBytes];
+  uint8_t filler[scoreRecordOffset - 15];
+};
+// Draws the key and then the filler with randomBelow; HighScoreTable calls it on the game
+// thread for every save it asks for.
+ScoreSaveBytes drawScoreSaveBytes();
+
+// Puts each record into its level's five places by the usual rules (makeRoomForScore),
+// unless that level already holds the same entry (name bytes and score alike): merging a
+// table with records it holds already changes nothing, so a record may be merged into every
+// read and every save. Records that beat none of the five are left out.
+void mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+                       size_t count);
+
+// The saver's save (ScoreSaver, off the game thread): under the save's lock the table on
+// disk becomes entries when it is one (otherwise entries stay as given: a file that is no
+// table is replaced), the records are merged into it, and the result is written with bytes
+// as key and filler. Every rule of writeScoreFile holds; no random number is drawn. True
+// when the name now holds the result, which entries then are.
+bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+                      size_t count, const char* path, const ScoreSaveBytes& bytes,
+                      platform::WriteStep writeStep = platform::writeAll);
+
 // Reads path into the 50 entries (HighScoreTable::load and showLevel call it). True when
 // path is (or links to) a regular file of exactly 1500 bytes that passes the check;
 // otherwise, and for a FIFO, device, socket or directory, entries are untouched. Never

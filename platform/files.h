@@ -1,7 +1,7 @@
 // The files the game keeps between runs, through the system: a small file read whole, a
-// file replaced whole under a lock, and the per-user data directory. posix/files.cpp
-// implements it on Linux, win32/files.cpp on Windows. The game thread reads and saves the
-// score table through it; main enters the data directory through it before anything else.
+// file replaced whole under a lock, and the per-user data directory. files/files_posix.cpp
+// implements it on Linux, files/files_win32.cpp on Windows. The game thread reads and saves the
+// score table through it (its saves on ScoreSaver's worker); main enters the data directory through it before anything else.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +39,12 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
 class FileReplacement {
  public:
   // Takes the exclusive lock that every save of the same file takes, waiting a few seconds
-  // at most for another game's save: on Linux a lock on the file itself, on Windows (which
-  // replaces no file that is open) on a hidden "<name>.lock" beside it that stays. Opens
-  // the file the save will write (the temporary, or the file itself) but writes nothing.
+  // at most for another game's save: on Linux a lock on the file itself (where the file
+  // system has no working flock, a lock file "<name>.quobex2-lock" made by link and removed
+  // after the save, a stale one broken); on Windows (which replaces no file that is open) a
+  // named mutex of the session, named after the file's full path, so that nothing is left
+  // beside the table. Opens the file the save will write (the temporary, or the file
+  // itself) but writes nothing. The caller is off the game thread (ScoreSaver): this waits.
   explicit FileReplacement(const char* path);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -60,11 +63,21 @@ class FileReplacement {
   static constexpr FileHandle noFile = -1;
   std::string target_;       // the final name, links followed
   std::string temporary_;    // the temporary's name; empty when writing in place
-  FileHandle locked_ = noFile;  // the file holding the lock
+  FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
+  std::string lockFile_;        // Linux without flock: the lock file this save made
   FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
   bool createdHere_ = false;    // Linux: target_ was made empty by this save (no file before)
   bool committed_ = false;
 };
+
+// Whether a save may run on a thread of its own (ScoreSaver's worker): everywhere but in a
+// browser build without threads, where saves run inline on the game thread; browser
+// storage has no lock to wait for there.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool savesOnAThreadOfTheirOwn = false;
+#else
+inline constexpr bool savesOnAThreadOfTheirOwn = true;
+#endif
 
 // Where the per-user data directory is: base must exist already; the directories of below,
 // each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -47,11 +48,23 @@ std::vector<std::string> openedUrls();
 void setDesktop(int width, int height, int left = 0, int top = 0);
 // Queues a message for getMessage, as the pump would.
 void injectMessage(const Message& message);
+// The messages queued or posted and not yet taken.
+size_t queuedMessages();
 // The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place. byDesktop:
 // it stands for the desktop's move, which returns at once and leaves the release to the
 // pump; otherwise for a loop of the platform's own, which keeps the release.
 void setNextDrag(int dx, int dy, bool byDesktop = false);
 int moveLoopCount();
 int minimiseCount();
+
+// Running a Host on one thread, step by step (runHost does these in a loop until Quit).
+// Runs host.start until start-up is done.
+void startHost(const Host& host);
+// Hands the queued messages, in order, to host.message without waiting (mayWait false),
+// until the queue is empty, a message is refused (it stays first in the queue) or Quit is
+// taken. False once Quit was taken, with its exit code in exitCode.
+bool deliverMessages(const Host& host, int& exitCode);
+// Runs one frame, then sleepMs(waitMs): the clock advances by it and sleeps() lists it.
+FrameStep stepFrame(const Host& host);
 
 }  // namespace platform::headless

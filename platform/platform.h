@@ -26,7 +26,7 @@ namespace platform {
 // frame timing subtracts ticks in 32-bit unsigned arithmetic, so the wrap is harmless.
 uint32_t tickCount();
 
-// Blocks the calling thread for about ms milliseconds; the game thread paces its frames with it.
+// Blocks the calling thread for about ms milliseconds; runHost paces the frames with it.
 void sleepMs(uint32_t ms);
 
 // Asks the window thread to end its message loop (the program's single way to end itself).

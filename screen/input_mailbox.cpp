@@ -38,15 +38,16 @@ InputMailbox::~InputMailbox() {
   delete[] charSnapshot;
 }
 
-void InputMailbox::append(uint8_t* queue, uint32_t& count, uint32_t capacity, std::mutex& lock,
-                          ManualResetEvent& drained, uint8_t entry) {
+bool InputMailbox::append(uint8_t* queue, uint32_t& count, uint32_t capacity, std::mutex& lock,
+                          ManualResetEvent& drained, uint8_t entry, bool mayWait) {
   for (;;) {
     {
       std::lock_guard g(lock);
       if (count < capacity) {
         queue[count++] = entry;
-        return;
+        return true;
       }
+      if (!mayWait) return false;
       // Reset under the lock: a drain between this check and the wait sets it again.
       drained.reset();
     }
@@ -64,14 +65,21 @@ uint32_t InputMailbox::take(uint8_t* queue, uint8_t* snapshot, uint32_t& count,
   return n;
 }
 
-void InputMailbox::onKeyDown(uint8_t vk) {
+bool InputMailbox::keyDown(uint8_t vk, bool mayWait) {
   if (keyIsUp[vk]) {
+    if (!append(keyQueue, keyCount, keyCapacity, keyQueueLock, keyQueueDrained, vk, mayWait)) {
+      return false;
+    }
     keyIsUp[vk] = 0;
-    append(keyQueue, keyCount, keyCapacity, keyQueueLock, keyQueueDrained, vk);
   }
   std::lock_guard g(keyHeldLock);
   keyHeld[vk] = 1;
+  return true;
 }
+
+void InputMailbox::onKeyDown(uint8_t vk) { keyDown(vk, true); }
+
+bool InputMailbox::tryKeyDown(uint8_t vk) { return keyDown(vk, false); }
 
 void InputMailbox::onKeyUp(uint8_t vk) {
   {
@@ -82,7 +90,11 @@ void InputMailbox::onKeyUp(uint8_t vk) {
 }
 
 void InputMailbox::onChar(uint8_t ch) {
-  append(charQueue, charCount, charCapacity, charQueueLock, charQueueDrained, ch);
+  append(charQueue, charCount, charCapacity, charQueueLock, charQueueDrained, ch, true);
+}
+
+bool InputMailbox::tryChar(uint8_t ch) {
+  return append(charQueue, charCount, charCapacity, charQueueLock, charQueueDrained, ch, false);
 }
 
 void InputMailbox::onFocusLost() {

@@ -34,6 +34,11 @@ class InputMailbox {
   void onKeyUp(uint8_t vk);
   // Queues a typed character, auto-repeats included; waits while the queue is full.
   void onChar(uint8_t ch);
+  // As onKeyDown and onChar, but never waiting, for a host that runs the reader on the
+  // same thread: false, with nothing changed, when the message needs room the queue
+  // does not have now.
+  bool tryKeyDown(uint8_t vk);
+  bool tryChar(uint8_t ch);
   // The window lost the focus: no key is held any more (fresh-press state is kept).
   void onFocusLost();
   // Mouse writers take the message's packed position (x low 16 bits, y high, both signed).
@@ -57,8 +62,11 @@ class InputMailbox {
   static constexpr uint32_t charCapacity = 64;
 
  private:
-  void append(uint8_t* queue, uint32_t& count, uint32_t capacity, std::mutex& lock,
-              ManualResetEvent& drained, uint8_t entry);
+  // Adds entry to a queue; when it is full, waits for the reader to drain it (mayWait)
+  // or returns false at once.
+  bool append(uint8_t* queue, uint32_t& count, uint32_t capacity, std::mutex& lock,
+              ManualResetEvent& drained, uint8_t entry, bool mayWait);
+  bool keyDown(uint8_t vk, bool mayWait);
   uint32_t take(uint8_t* queue, uint8_t* snapshot, uint32_t& count, uint32_t capacity,
                 std::mutex& lock, ManualResetEvent& drained);
 

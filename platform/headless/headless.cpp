@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/headless.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -188,7 +189,57 @@ void minimiseWindow() {
 
 void destroyWindow() {}
 
+// One thread runs it all: the queued messages, a frame, its wait, and again, until Quit
+// was taken (or a frame says stop); the frame after the Quit still runs, as on the
+// desktop platforms, where the game thread sees the quit only after its frame's wait.
+int runHost(const Host& host) {
+  headless::startHost(host);
+  int exitCode = 0;
+  for (;;) {
+    const bool quit = !headless::deliverMessages(host, exitCode);
+    const FrameStep step = headless::stepFrame(host);
+    if (quit || step.stop) break;
+  }
+  host.finish(host.context);
+  return exitCode;
+}
+
 namespace headless {
+
+void startHost(const Host& host) {
+  while (!host.start(host.context)) {
+  }
+}
+
+bool deliverMessages(const Host& host, int& exitCode) {
+  for (;;) {
+    Message message;
+    bool fromPosted = false;
+    {
+      std::lock_guard g(state().lock);
+      State& s = state();
+      if (s.posted.empty() && s.queue.empty()) return true;
+      fromPosted = !s.posted.empty();
+      message = fromPosted ? s.posted.front() : s.queue.front();
+      if (message.id == MessageId::Quit) {
+        (fromPosted ? s.posted : s.queue).pop_front();
+        exitCode = static_cast<int>(message.wParam);
+        return false;
+      }
+    }
+    // Without the lock: the window procedure calls back into the platform, and what it
+    // posts goes behind the message it is handling.
+    if (!host.message(host.context, message, false)) return true;
+    std::lock_guard g(state().lock);
+    (fromPosted ? state().posted : state().queue).pop_front();
+  }
+}
+
+FrameStep stepFrame(const Host& host) {
+  const FrameStep step = host.frame(host.context);
+  sleepMs(step.waitMs);
+  return step;
+}
 
 void reset() {
   std::lock_guard g(state().lock);
@@ -283,6 +334,11 @@ void injectMessage(const Message& message) {
   std::lock_guard g(state().lock);
   state().queue.push_back(message);
   state().queued.notify_all();
+}
+
+size_t queuedMessages() {
+  std::lock_guard g(state().lock);
+  return state().queue.size() + state().posted.size();
 }
 
 void setNextDrag(int dx, int dy, bool byDesktop) {

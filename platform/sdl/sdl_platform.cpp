@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/common/threaded_host.h"
+#include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/scale.h"
@@ -612,6 +614,9 @@ bool getMessage(Message& message) {
 void postMessage(const Message& message) {
   posted.push_back(message);
 }
+
+// Two threads, as every desktop platform runs the game (platform/common/threaded_host.h).
+int runHost(const Host& host) { return common::runThreadedHost(host); }
 
 void postQuitMessage(int exitCode) {
   // The loop ends once the messages queued before it are handed out.

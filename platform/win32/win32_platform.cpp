@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/common/threaded_host.h"
+#include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
@@ -357,6 +359,9 @@ bool pollMessage(Message& message) {
 }
 
 void postMessage(const Message& message) { posted.push_back(message); }
+
+// Two threads, as every desktop platform runs the game (platform/common/threaded_host.h).
+int runHost(const Host& host) { return common::runThreadedHost(host); }
 
 void postQuitMessage(int exitCode) { PostQuitMessage(exitCode); }
 

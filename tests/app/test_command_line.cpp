@@ -138,21 +138,47 @@ TEST(CommandLine, ScaleTakesAWholeNumberFromOneToEight) {
   }
 }
 
+// The file a session is recorded to: any non-empty name, the last one given.
+TEST(CommandLine, RecordTakesAFileName) {
+  struct RecordCase {
+    std::vector<const char*> args;
+    const char* path;     // when accepted
+    const char* problem;  // empty when accepted
+  };
+  const RecordCase cases[] = {
+      {{}, "", ""},
+      {{"--record", "session.rec"}, "session.rec", ""},
+      {{"--record=/tmp/a b.rec", "--scale", "2"}, "/tmp/a b.rec", ""},
+      {{"--record", "--scale"}, "--scale", ""},
+      {{"--record", "a", "--record", "b"}, "b", ""},
+      {{"--record"}, "", "option '--record' needs a value FILE"},
+      {{"--record="}, "", "option '--record': the file name is empty"},
+      {{"--record", ""}, "", "option '--record': the file name is empty"},
+  };
+  for (const RecordCase& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.problem[0] == '\0' ? Action::Play : Action::BadUsage) << shown;
+    EXPECT_EQ(line.recordPath, c.path) << shown;
+    EXPECT_EQ(line.problem, c.problem) << shown;
+  }
+}
+
 TEST(CommandLine, Texts) {
   EXPECT_EQ(versionText(), "quobex2 2.0.3");
   const std::string usage = usageLine(parse({"--x"}));
   EXPECT_EQ(usage,
-            "quobex2: unknown option '--x'; usage: quobex2 [--user-data] [--scale N] [--help] "
-            "[--version]");
+            "quobex2: unknown option '--x'; usage: quobex2 [--user-data] [--scale N] "
+            "[--record FILE] [--help] [--version]");
   const std::string help = helpText();
   // Every option, the keys and where the scores are kept; continuation lines indented.
-  for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data  keep the high scores",
-                           "\n               (made when missing), not in", "\n  --help       print",
-                           "\n  --version    print", "Left/Right move, Up rotates",
+  for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data    keep the high scores",
+                           "\n                 ${XDG_DATA_HOME:-~/.local/share}/quobex2/ (made when missing),\n",
+                           "\n  --record FILE  write the session", "\n  --help         print",
+                           "\n  --version      print", "Left/Right move, Up rotates",
                            "Backspace, Left or Delete erase, Right adds a space",
                            "\"hiscores\" in the working directory",
-                           "--user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n",
-                           "keep the high scores in ${XDG_DATA_HOME:-~/.local/share}/quobex2/\n"}) {
+                           "--user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   size_t start = 0;

@@ -1,5 +1,6 @@
-// The game thread on the headless platform: start-up with the real resources, the frame
-// loop's timing, window states and screen switch, and the whole program's quit handshake.
+// The game on the headless platform: start-up with the real resources, the frame loop's
+// timing, window states and screen switch, and the whole program run by the headless
+// platform's one thread and by the desktop platforms' two threads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "app/window_proc.h"
 #include "frontend/score_file.h"
 #include "imaging/compositing.h"
+#include "platform/common/threaded_host.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -243,8 +245,6 @@ class FrameLoopTest : public StartUpTest {
     StartUpTest::SetUp();
     startUp(world, frame.data());
     inputMailbox = &mailbox;
-    std::lock_guard g(quitLock);
-    quitRequested = false;
   }
   void TearDown() override {
     inputMailbox = nullptr;
@@ -254,6 +254,12 @@ class FrameLoopTest : public StartUpTest {
     mailbox.onKeyDown(vk);
     mailbox.onKeyUp(vk);
   }
+  // A frame and the wait it asks for, as the platforms run it.
+  static platform::FrameStep frameAndWait(FrameLoop& loop) {
+    const platform::FrameStep step = loop.runFrame();
+    platform::sleepMs(step.waitMs);
+    return step;
+  }
   InputMailbox mailbox;
 };
 
@@ -262,11 +268,11 @@ TEST_F(FrameLoopTest, ElapsedTimeCountsFromTheLoopStartAndWraps) {
   FrameLoop loop(world, frame.data(), mailbox);
   loop.begin();
   headless::advanceTicks(30);  // wraps past zero
-  EXPECT_FALSE(loop.runFrame());
+  EXPECT_FALSE(frameAndWait(loop).stop);
   EXPECT_EQ(loop.elapsedMs, 30);
   EXPECT_EQ(loop.stepCarryMs, 5);
   // The frame slept 10 ms (active window), which the next frame measures.
-  EXPECT_FALSE(loop.runFrame());
+  EXPECT_FALSE(frameAndWait(loop).stop);
   EXPECT_EQ(loop.elapsedMs, 10);
   EXPECT_EQ(loop.stepCarryMs, 15);
 }
@@ -285,7 +291,7 @@ TEST_F(FrameLoopTest, SleepAndPresentFollowTheWindowState) {
     headless::setActive(c.active);
     const int presents = headless::presentCount();
     const size_t sleeps = headless::sleeps().size();
-    loop.runFrame();
+    frameAndWait(loop);
     EXPECT_EQ(headless::sleeps().size(), sleeps + 1);
     EXPECT_EQ(headless::sleeps().back(), c.sleep);
     EXPECT_EQ(headless::presentCount(), presents + (c.presented ? 1 : 0));
@@ -295,7 +301,7 @@ TEST_F(FrameLoopTest, SleepAndPresentFollowTheWindowState) {
 TEST_F(FrameLoopTest, InactiveWindowShowsTheFrameInGrey) {
   FrameLoop loop(world, frame.data(), mailbox);
   loop.begin();
-  loop.runFrame();
+  frameAndWait(loop);
   std::vector<uint8_t> colour = headless::lastFrame();
   bool coloured = false;
   for (size_t i = 0; i < colour.size(); i += 3) {
@@ -303,24 +309,12 @@ TEST_F(FrameLoopTest, InactiveWindowShowsTheFrameInGrey) {
   }
   EXPECT_TRUE(coloured) << "the stone is not grey to begin with";
   headless::setActive(false);
-  loop.runFrame();
+  frameAndWait(loop);
   const std::vector<uint8_t> grey = headless::lastFrame();
   for (size_t i = 0; i < grey.size(); i += 3) {
     ASSERT_EQ(grey[i], grey[i + 1]);
     ASSERT_EQ(grey[i + 1], grey[i + 2]);
   }
-}
-
-TEST_F(FrameLoopTest, QuitIsSeenAtTheEndOfTheFrame) {
-  FrameLoop loop(world, frame.data(), mailbox);
-  loop.begin();
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = true;
-  }
-  const int presents = headless::presentCount();
-  EXPECT_TRUE(loop.runFrame());
-  EXPECT_EQ(headless::presentCount(), presents + 1) << "the frame still ran to its end";
 }
 
 TEST_F(FrameLoopTest, ChangingScreenRendersNothingAndStartsAGameWithTheRecord) {
@@ -332,15 +326,15 @@ TEST_F(FrameLoopTest, ChangingScreenRendersNothingAndStartsAGameWithTheRecord) {
 
   FrameLoop loop(world, frame.data(), mailbox);
   loop.begin();
-  loop.runFrame();
+  frameAndWait(loop);
   const std::vector<uint8_t> menuFrame = headless::lastFrame();
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Game);
   EXPECT_EQ(world.game->level, 7);
   EXPECT_EQ(world.game->record, 777u);
   EXPECT_EQ(headless::lastFrame(), menuFrame) << "the previous picture is shown again";
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_NE(headless::lastFrame(), menuFrame);
 }
 
@@ -352,14 +346,14 @@ TEST_F(FrameLoopTest, LeavingThroughThePauseMenuResetsTheMenu) {
   key(platform::vk::Up);
   key(platform::vk::Up);    // back on "New Game"
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   ASSERT_EQ(loop.active, ScreenId::Game);
   world.menu->selectedItem = 2;  // pretend the menu was left elsewhere
   key(platform::vk::P);
-  loop.runFrame();
+  frameAndWait(loop);
   key(platform::vk::Down);  // "Main Menu"
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Menu);
   EXPECT_EQ(world.menu->selectedItem, 0);
 }
@@ -373,12 +367,12 @@ TEST_F(FrameLoopTest, GameOverWithoutARecordReturnsWithoutReset) {
   FrameLoop loop(world, frame.data(), mailbox);
   loop.begin();
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   ASSERT_EQ(loop.active, ScreenId::Game);
   world.game->gameOver = true;
   world.menu->selectedItem = 3;
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Menu);
   EXPECT_EQ(world.menu->selectedItem, 3) << "the menu is not reset";
 }
@@ -389,10 +383,10 @@ TEST_F(FrameLoopTest, MenuOpensTheTableOfItsLevel) {
   key(platform::vk::Down);
   key(platform::vk::Down);
   key(platform::vk::Return);
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Scores);
   key(platform::vk::Space);
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Menu);
 }
 
@@ -411,9 +405,9 @@ TEST_F(FrameLoopTest, AFloodOfInputBlocksTheWriterButLosesNothing) {
     }
     written = true;
   });
-  for (int frames = 0; frames < 10000 && !written; ++frames) loop.runFrame();
+  for (int frames = 0; frames < 10000 && !written; ++frames) frameAndWait(loop);
   writer.join();
-  loop.runFrame();
+  frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Menu);
   EXPECT_EQ(world.menu->selectedItem, presses % 4) << "every press moved the selection";
 }
@@ -630,7 +624,8 @@ TEST_F(FrameSkipTest, AnyInputAndWindowStateShowsWhatDrawingTheScreenWouldShow) 
   EXPECT_EQ(seen.size(), 3u) << "the run went through every screen";
 }
 
-// The whole program on the headless platform: window thread, game thread and handshake.
+// The whole program on the headless platform, whose runHost runs the messages, a frame
+// and its wait in turn on one thread.
 class ProgramTest : public InTempDirectory {};
 
 TEST_F(ProgramTest, CloseDuringStartUpTakesEffectAfterTheFirstFrame) {
@@ -639,6 +634,69 @@ TEST_F(ProgramTest, CloseDuringStartUpTakesEffectAfterTheFirstFrame) {
   EXPECT_EQ(runProgram(), 0);
   EXPECT_EQ(headless::presentCount(), 11 + 1) << "eleven loading pictures and one frame";
   EXPECT_FALSE(fs::exists("hiscores")) << "nothing was saved";
+}
+
+// The game as the desktop platforms run it (window thread and game thread), over the
+// headless platform's clock, queue and frames.
+class ThreadedHostTest : public InTempDirectory {
+ protected:
+  void SetUp() override {
+    InTempDirectory::SetUp();
+    inputMailbox = &session.mailbox;
+  }
+  void TearDown() override {
+    inputMailbox = nullptr;
+    InTempDirectory::TearDown();
+  }
+  GameSession session;
+};
+
+TEST_F(ThreadedHostTest, CloseDuringStartUpIsSeenAfterTheFirstFrameAndItsWait) {
+  headless::injectMessage(Message{MessageId::KeyDown, platform::vk::Down, 0});
+  headless::injectMessage(Message{MessageId::Close, 0, 0});
+  EXPECT_EQ(platform::common::runThreadedHost(gameHost(session)), 0);
+  EXPECT_EQ(headless::presentCount(), 11 + 1) << "eleven loading pictures and one frame";
+  EXPECT_EQ(headless::sleeps(), std::vector<uint32_t>{activeFrameSleepMs})
+      << "the frame's wait comes before the look at the quit flag";
+  EXPECT_EQ(session.world.game, nullptr) << "finish shut the game down";
+}
+
+TEST_F(ThreadedHostTest, QuitFromTheMenuEndsBothThreadsWithTheExitCode) {
+  for (uint8_t vk : {platform::vk::Up, platform::vk::Return}) {
+    headless::injectMessage(Message{MessageId::KeyDown, vk, 0});
+    headless::injectMessage(Message{MessageId::KeyUp, vk, 0});
+  }
+  EXPECT_EQ(platform::common::runThreadedHost(gameHost(session)), 0);
+  EXPECT_EQ(headless::quitRequests(), 1);
+  EXPECT_GE(headless::presentCount(), 12);
+}
+
+// The headless platform's steps, as a test or a host with one thread takes them.
+TEST_F(ProgramTest, AStepwiseHostNeverWaitsAndHandsARefusedMessageInAgain) {
+  GameSession session;
+  inputMailbox = &session.mailbox;
+  const platform::Host host = gameHost(session);
+  headless::startHost(host);
+  EXPECT_EQ(headless::presentCount(), 11);
+  // More characters than the mailbox holds: the rest wait in the platform's queue, in
+  // order, and go in over the next frames.
+  for (uint32_t i = 0; i < InputMailbox::charCapacity + 10; ++i) {
+    headless::injectMessage(Message{MessageId::Char, 'a' + i % 26, 0});
+  }
+  int exitCode = -1;
+  EXPECT_TRUE(headless::deliverMessages(host, exitCode));
+  const uint8_t* chars = nullptr;
+  EXPECT_EQ(session.mailbox.takeChars(chars), InputMailbox::charCapacity);
+  EXPECT_TRUE(headless::deliverMessages(host, exitCode));
+  ASSERT_EQ(session.mailbox.takeChars(chars), 10u);
+  EXPECT_EQ(chars[0], 'a' + InputMailbox::charCapacity % 26) << "the refused one came first";
+  headless::injectMessage(Message{MessageId::Close, 0, 0});
+  EXPECT_FALSE(headless::deliverMessages(host, exitCode)) << "Close posts the quit";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(headless::stepFrame(host).waitMs, activeFrameSleepMs);
+  EXPECT_EQ(headless::sleeps(), std::vector<uint32_t>{activeFrameSleepMs});
+  host.finish(host.context);
+  inputMailbox = nullptr;
 }
 
 TEST_F(ProgramTest, QuitFromTheMenuEndsTheProgramWithZero) {

@@ -205,3 +205,48 @@ e2e_drop_until_game_over() {
   done
   fail "no \"Game Over\" after dropping pieces"
 }
+
+# From the menu (New Game selected): plays a game on the chosen level to its end and opens
+# name entry with Return; fails when no record is made.
+e2e_play_to_name_entry() {
+  e2e_keys Return
+  sleep 0.5
+  e2e_drop_until_game_over
+  e2e_keys Return
+  sleep 0.4
+  e2e_screenshot "$E2E_DIR/entry.png"
+  e2e_lit_text "$E2E_DIR/entry.png" 40 180 "Level" || fail "no high-score table after the game"
+}
+
+# Number of different pictures among $1 screenshots of the game window taken $2 seconds
+# apart: the water keeps moving, so a game that keeps drawing frames gives many.
+e2e_distinct_frames() {
+  local n=$1 pause=$2 i
+  for i in $(seq "$n"); do
+    import -window "$GAME_WINDOW" rgb:- 2>/dev/null | md5sum
+    sleep "$pause"
+  done | sort -u | wc -l
+}
+
+# Holds the save lock on file $1 (flock, as another copy of the game or a backup program
+# would) from another process, for at least $2 seconds and until file $3 exists; sets
+# HOLDER_PID. Returns once the lock is held.
+e2e_hold_lock() {
+  python3 - "$1" "$2" "$3" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_CREAT, 0o644)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[3] + ".held", "w").close()
+start = time.time()
+while time.time() - start < float(sys.argv[2]) or not os.path.exists(sys.argv[3]):
+    time.sleep(0.05)
+PY
+  HOLDER_PID=$!
+  E2E_PIDS+=("$HOLDER_PID")
+  local i
+  for i in $(seq 100); do
+    [ -e "$3.held" ] && return 0
+    sleep 0.05
+  done
+  fail "the lock on $1 could not be taken"
+}

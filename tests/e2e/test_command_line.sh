@@ -25,7 +25,7 @@ pass "--version prints \"quobex2 2.0.3\", status 0"
 run_game --help
 [ "$STATUS" = 0 ] || fail "--help: status $STATUS"
 [ ! -s "$E2E_DIR/err" ] || fail "--help: stderr: $(cat "$E2E_DIR/err")"
-for expected in '^Usage: quobex2 ' '^  --user-data ' '^  --scale N ' '^  --help ' '^  --version ' \
+for expected in '^Usage: quobex2 ' '^  --user-data ' '^  --scale N ' '^  --record FILE ' '^  --help ' '^  --version ' \
   'Up rotates' '"hiscores" in the working directory' 'XDG_DATA_HOME'; do
   grep -q -e "$expected" "$E2E_DIR/out" || fail "--help lacks \"$expected\": $(cat "$E2E_DIR/out")"
 done
@@ -37,7 +37,7 @@ for args in "--bogus" "-x" "stray" "--version=2" "--user-data --nope"; do
   [ "$STATUS" = 2 ] || fail "$args: status $STATUS, expected 2"
   [ ! -s "$E2E_DIR/out" ] || fail "$args: stdout: $(cat "$E2E_DIR/out")"
   [ "$(wc -l <"$E2E_DIR/err")" = 1 ] || fail "$args: stderr: $(cat "$E2E_DIR/err")"
-  grep -q '^quobex2: .*; usage: quobex2 \[--user-data\] \[--scale N\] \[--help\] \[--version\]$' "$E2E_DIR/err" ||
+  grep -q '^quobex2: .*; usage: quobex2 \[--user-data\] \[--scale N\] \[--record FILE\] \[--help\] \[--version\]$' "$E2E_DIR/err" ||
     fail "$args: stderr: $(cat "$E2E_DIR/err")"
 done
 pass "a bad option or argument: one line of usage on stderr ($(cat "$E2E_DIR/err")), status 2"

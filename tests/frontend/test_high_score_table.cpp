@@ -188,6 +188,7 @@ TEST_F(HighScoreTableTest, ReturnAndEscapeSaveTheName) {
   for (const auto& [key, name] : cases) {
     SCOPED_TRACE(name);
     std::filesystem::remove("hiscores");
+    table = std::make_unique<HighScoreTable>();  // a session of its own: no earlier record
     table->load("hiscores");
     startEntry(4711);
     type(mailbox, name);
@@ -195,17 +196,14 @@ TEST_F(HighScoreTableTest, ReturnAndEscapeSaveTheName) {
     EXPECT_EQ(table->update(mailbox, 16), ScreenId::Scores);
     EXPECT_FALSE(table->editing);
     EXPECT_EQ(typed(), name);
+    table->waitForSaves();  // the save runs on the saver's thread
 
     HighScoreTable reader;
     reader.load("hiscores");
     EXPECT_EQ(nameOf(reader.entries[0]), name);
     EXPECT_EQ(reader.entries[0].score, 4711u);
-#ifdef _WIN32
-    // Windows replaces no file that is open, so saves lock a file beside the table, which stays.
-    EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "hiscores.lock"}));
-#else
+    // Nothing beside the table: no temporary, and no lock file on any system.
     EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
-#endif
     // Viewing now: the next key goes back to the menu.
     press(mailbox, Down);
     EXPECT_EQ(table->update(mailbox, 16), ScreenId::Menu);
@@ -216,6 +214,7 @@ TEST_F(HighScoreTableTest, EscapeWithNothingTypedSavesAnEmptyName) {
   startEntry(50);
   press(mailbox, Escape);
   table->update(mailbox, 0);
+  table->waitForSaves();
   HighScoreTable reader;
   reader.load("hiscores");
   EXPECT_EQ(reader.entries[0].name[0], 0);
@@ -241,6 +240,7 @@ TEST_F(HighScoreTableTest, KeyAfterTheFinishingKeyLeavesAtOnce) {
   press(mailbox, Return);
   press(mailbox, Down);
   EXPECT_EQ(table->update(mailbox, 16), ScreenId::Menu);
+  table->waitForSaves();
   HighScoreTable reader;
   reader.load("hiscores");
   EXPECT_EQ(nameOf(reader.entries[0]), "AB");
@@ -264,6 +264,7 @@ TEST_F(HighScoreTableTest, ViewingFromTheMenuReadsTheFileAndAnyKeyLeaves) {
   type(mailbox, "Eve");
   press(mailbox, Return);
   table->update(mailbox, 0);
+  table->waitForSaves();
   table->entries[0].score = 1;  // lost on the next read
   table->showLevel(1);
   EXPECT_FALSE(table->editing);
@@ -273,7 +274,8 @@ TEST_F(HighScoreTableTest, ViewingFromTheMenuReadsTheFileAndAnyKeyLeaves) {
   EXPECT_EQ(table->update(mailbox, 16), ScreenId::Menu);
 }
 
-// A failed save keeps the new entry in memory until the file is read again.
+// A failed save keeps the new entry in memory for the rest of the session, through every
+// later read of the file.
 TEST_F(HighScoreTableTest, FailedSaveKeepsTheEntryInMemory) {
   std::filesystem::create_directory("hiscores");  // the rename over it fails
   startEntry(900);
@@ -284,8 +286,12 @@ TEST_F(HighScoreTableTest, FailedSaveKeepsTheEntryInMemory) {
   EXPECT_EQ(nameOf(table->entries[0]), "Max");
   EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
   EXPECT_TRUE(std::filesystem::is_directory("hiscores"));
+  // Opened again from the menu, the table still shows the record nothing could write.
+  table->waitForSaves();
   table->showLevel(1);
-  EXPECT_EQ(table->topScore(1), 0u);
+  EXPECT_EQ(table->topScore(1), 900u);
+  EXPECT_EQ(nameOf(table->entries[0]), "Max");
+  EXPECT_EQ(table->unwrittenRecords(), 1u);
 }
 
 TEST_F(HighScoreTableTest, CursorBlinksEveryThreeHundredMilliseconds) {

@@ -130,7 +130,7 @@ TEST_F(ScoreMergeTest, RecordIsMergedIntoWhatIsOnDisk) {
   }
 }
 
-// The screen shows the merged list right after the name is entered.
+// The screen shows the merged list once the save after the name entry is done.
 TEST_F(ScoreMergeTest, ScreenShowsTheMergedTable) {
   HighScoreTable table;
   table.load("hiscores");  // no file yet
@@ -143,6 +143,7 @@ TEST_F(ScoreMergeTest, ScreenShowsTheMergedTable) {
   press(mailbox, platform::vk::Return);
   EXPECT_EQ(table.update(mailbox, 10), ScreenId::Scores);
   EXPECT_FALSE(table.editing);
+  table.waitForSaves();
   const HighScoreTable::Look look = table.look();
   std::vector<std::string> shown;
   for (int p = 0; p < 5; ++p)

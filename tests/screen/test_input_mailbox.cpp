@@ -134,6 +134,29 @@ TEST(InputMailbox, FullQueueBlocksTheWriterUntilTheReaderDrains) {
   }
 }
 
+TEST(InputMailbox, AFullQueueRefusesAWriterThatMayNotWaitAndChangesNothing) {
+  InputMailbox mailbox;
+  for (uint32_t i = 0; i < InputMailbox::keyCapacity; ++i) {
+    ASSERT_TRUE(mailbox.tryKeyDown(static_cast<uint8_t>(0x30 + i)));
+  }
+  for (uint32_t i = 0; i < InputMailbox::charCapacity; ++i) {
+    ASSERT_TRUE(mailbox.tryChar(static_cast<uint8_t>(100 + i)));
+  }
+  EXPECT_FALSE(mailbox.tryKeyDown(platform::vk::Up));
+  EXPECT_FALSE(mailbox.isKeyDown(platform::vk::Up)) << "a refused press is not held";
+  EXPECT_FALSE(mailbox.tryChar('x'));
+  // An auto-repeat of a held key needs no room, so it is taken even now.
+  EXPECT_TRUE(mailbox.tryKeyDown(0x30));
+  EXPECT_EQ(takeKeys(mailbox).size(), InputMailbox::keyCapacity);
+  EXPECT_EQ(takeChars(mailbox).size(), InputMailbox::charCapacity);
+  // The refused press was not marked as pressed: handed in again, it is a fresh press.
+  EXPECT_TRUE(mailbox.tryKeyDown(platform::vk::Up));
+  EXPECT_TRUE(mailbox.tryChar('x'));
+  EXPECT_EQ(takeKeys(mailbox), std::vector<uint8_t>{platform::vk::Up});
+  EXPECT_EQ(takeChars(mailbox), std::vector<uint8_t>{'x'});
+  EXPECT_TRUE(mailbox.isKeyDown(platform::vk::Up));
+}
+
 // One step a mouse test takes between two reads.
 struct MouseStep {
   enum Kind { Move, Press, Release, DiscardMove, DiscardButtons } kind;

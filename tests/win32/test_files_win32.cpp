@@ -1,14 +1,16 @@
-// The Windows file service (platform/win32/files.cpp) in the situations a Windows player's
+// The Windows file service (platform/files/files_win32.cpp) in the situations a Windows player's
 // folder holds: a read-only table, a folder named "hiscores", a table another program holds
 // open without sharing, a missing folder, tables a byte too short or too long, leftovers of
-// killed saves; and two saves of one table, the second waiting for the first's lock. A
-// save that gets as far as the lock leaves the hidden lock file "hiscores.lock" beside the
-// table for good.
+// killed saves; and two saves of one table, the second waiting for the first's lock, however
+// the two spell the table's path. The lock is a named mutex: nothing but the table is left
+// in the folder, and the hidden "hiscores.lock" of earlier versions goes.
 // Built only for Windows; run under Wine by ctest.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,7 +142,7 @@ TEST_P(Win32FileSituationTest, ReadsAndSavesOnlyAPlainFile) {
   held = INVALID_HANDLE_VALUE;
   if (s.saved) {
     EXPECT_EQ(contents(s.path), newTable);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "hiscores.lock"}));
+    EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
   } else if (folder) {
     EXPECT_TRUE(fs::is_directory(s.path));
     EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
@@ -170,7 +172,7 @@ TEST_F(Win32FilesTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(replacement.ready());
     EXPECT_FALSE(replacement.commit(newTable.data(), tableSize, failing));
   }
-  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores.lock"});
+  EXPECT_TRUE(listing().empty());
   put("hiscores", oldTable);
   {
     platform::FileReplacement replacement("hiscores");
@@ -178,7 +180,7 @@ TEST_F(Win32FilesTest, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(replacement.commit(newTable.data(), tableSize, failing));
   }
   EXPECT_EQ(contents("hiscores"), oldTable);
-  EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "hiscores.lock"}));
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
 }
 
 // A second save of the same table waits for the first one's lock and then reads what the
@@ -205,6 +207,53 @@ TEST_F(Win32FilesTest, SecondSaveWaitsForTheFirstAndSeesItsTable) {
   EXPECT_EQ(seenBySecond, newTable);
   EXPECT_TRUE(secondSaved);
   EXPECT_EQ(contents("hiscores"), pattern(tableSize, 33));
+}
+
+// The lock is the table's, whatever spelling of its path a save is given: a save through
+// the full path in other letters and slashes waits for one through the plain name. Saves
+// of another table in the same folder do not wait.
+TEST_F(Win32FilesTest, EverySpellingOfThePathMeetsTheSameLock) {
+  put("hiscores", oldTable);
+  put("other", oldTable);
+  auto first = std::make_unique<platform::FileReplacement>("hiscores");
+  ASSERT_TRUE(first->ready());
+  {
+    platform::FileReplacement unrelated("other");
+    EXPECT_TRUE(unrelated.ready());
+  }
+  std::string full = fs::absolute("hiscores").string();
+  for (char& c : full) c = c == '\\' ? '/' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  std::atomic<bool> secondReady{false};
+  std::thread second([&] {
+    platform::FileReplacement replacement(full.c_str());
+    secondReady = replacement.ready();
+  });
+  Sleep(500);
+  EXPECT_FALSE(secondReady);  // still waiting for the first
+  first.reset();
+  second.join();
+  EXPECT_TRUE(secondReady);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "other"}));
+}
+
+// The hidden, empty lock file that earlier versions left beside the table goes with the
+// next save; a visible file of that name, or one with content, is someone else's and stays.
+TEST_F(Win32FilesTest, EarlierVersionsLockFileGoes) {
+  for (const bool hiddenAndEmpty : {true, false}) {
+    SCOPED_TRACE(hiddenAndEmpty ? "hidden and empty" : "visible, with content");
+    fs::remove("hiscores.lock");
+    put("hiscores.lock", hiddenAndEmpty ? Bytes{} : Bytes{1, 2, 3});
+    if (hiddenAndEmpty) SetFileAttributesA("hiscores.lock", FILE_ATTRIBUTE_HIDDEN);
+    {
+      platform::FileReplacement replacement("hiscores");
+      ASSERT_TRUE(replacement.ready());
+      EXPECT_TRUE(replacement.commit(newTable.data(), tableSize));
+    }
+    const std::vector<std::string> expected =
+        hiddenAndEmpty ? std::vector<std::string>{"hiscores"}
+                       : std::vector<std::string>{"hiscores", "hiscores.lock"};
+    EXPECT_EQ(listing(), expected);
+  }
 }
 
 TEST_F(Win32FilesTest, DataDirectoryIsMadeBelowAnExistingAppData) {

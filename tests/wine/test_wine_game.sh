@@ -4,16 +4,18 @@
 # top and with its icon, and the main menu where the Linux game draws it; a press drags the
 # window while frames keep coming, a press that does not move it clicks, and so does a 1 ms
 # tap, after which the window stays put as the pointer moves on; a game played by
-# keys to "Game Over" and a name with Czech letters typed on a Czech keyboard saves a
-# "hiscores" that a reader written apart from the game (tests/tools/read_hiscores.py)
-# accepts, that the game's table shows, and that the Linux game (when given) shows after a
-# restart; every sound that reached ALSA (routed to files by an .asoundrc in the test's
+# keys to "Game Over" and a name with Czech letters typed on a Czech keyboard while another
+# program holds "hiscores" open without sharing: the table shows it at once, and once that
+# program lets go the game saves a "hiscores" that a reader written apart from the game
+# (tests/tools/read_hiscores.py) accepts, with nothing else left in the folder, and that the
+# Linux game (when given) shows after a restart; every sound that reached ALSA (routed to files by an .asoundrc in the test's
 # HOME) is the data of one of the WAVE resources, the last one the game's end; the close
 # button ends the program with status 0.
-# Usage: test_wine_game.sh WINE_RUN QUOBEX2_EXE [LINUX_QUOBEX2]
+# Usage: test_wine_game.sh WINE_RUN QUOBEX2_EXE HOLD_FILE_EXE [LINUX_QUOBEX2]
 wine_run=$(readlink -f "$1")
 exe=$(readlink -f "$2")
-linux_game=${3:+$(readlink -f "$3")}
+hold_file=$(readlink -f "$3")
+linux_game=${4:+$(readlink -f "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
 set -- "$exe"
 source "$here/../e2e/lib.sh"
@@ -131,15 +133,34 @@ pass "a game played by keys to \"Game Over\""
 name="Dvořák"
 e2e_keys Return
 sleep 0.4
+# Another program holds the table open without sharing, from before the name is typed.
+(cd "$run" && exec "$wine_run" "$hold_file" hiscores '..\release') >"$E2E_DIR/hold.log" 2>&1 &
+HOLD_PID=$!
+E2E_PIDS+=("$HOLD_PID")
+for i in $(seq 200); do [ -e "$E2E_DIR/release.held" ] && break; sleep 0.05; done
+[ -e "$E2E_DIR/release.held" ] || fail "hold_file did not take the table ($(cat "$E2E_DIR/hold.log"))"
+xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
+sleep 0.3
 xdotool type --delay 150 "$name"
 sleep 0.3
 e2e_keys Return
-sleep 0.6
-python3 "$reader" "$run/hiscores" >"$E2E_DIR/table.txt" || fail "the reader refuses the saved hiscores"
-grep -q "^5 1 [0-9]* $name\$" "$E2E_DIR/table.txt" || fail "the saved table: $(cat "$E2E_DIR/table.txt")"
+sleep 2
 e2e_screenshot "$E2E_DIR/scores.png"
 e2e_lit_text "$E2E_DIR/scores.png" 40 150 "1. $name" || fail "the table does not show \"1. $name\""
-pass "\"$name\" saved in hiscores, read by the independent reader, shown in the table"
+python3 "$reader" "$run/hiscores" >/dev/null 2>&1 && fail "a table was saved over a file held without sharing"
+pass "\"$name\" shown in the table while another program holds hiscores without sharing"
+
+touch "$E2E_DIR/release"
+wait "$HOLD_PID" 2>/dev/null
+saved=""
+for i in $(seq 100); do
+  python3 "$reader" "$run/hiscores" >"$E2E_DIR/table.txt" 2>/dev/null &&
+    grep -q "^5 1 [0-9]* $name\$" "$E2E_DIR/table.txt" && saved=yes && break
+  sleep 0.1
+done
+[ -n "$saved" ] || fail "not saved 10 s after the file was let go: $(cat "$E2E_DIR/table.txt")"
+[ "$(ls -A "$run")" = hiscores ] || fail "left beside the table: $(ls -A "$run")"
+pass "\"$name\" saved once the file is let go, read by the independent reader; nothing beside the table"
 
 e2e_keys space
 sleep 0.4

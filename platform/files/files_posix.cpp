@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -187,8 +189,10 @@ bool stillNamed(int fd, const std::string& name) {
 // Removes what saves killed midway left beside target. A save holds an exclusive lock on its
 // temporary until the rename, and the kernel drops it when the process dies, so a temporary
 // we can lock belongs to no live save (of this or another running game) and goes; anything
-// that is not a regular file of our name pattern stays.
-void removeStaleTemporaries(const std::string& target) {
+// that is not a regular file of our name pattern stays. Under the lock file's lock
+// (holdsLockFile: a file system without flock) no other save is under way, so every
+// temporary there is a dead save's.
+void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
   const std::string directory = directoryOf(target);
   const std::string base = target.substr(directory.size());
   DIR* listing = ::opendir(openableDirectory(target).c_str());
@@ -206,7 +210,7 @@ void removeStaleTemporaries(const std::string& target) {
     if (fd < 0) continue;
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        (holdsLockFile || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named))
       ::unlinkat(dirFd, entry->d_name, 0);
@@ -233,16 +237,114 @@ int createTemporary(const std::string& target, std::string& name) {
   return -1;
 }
 
-// Takes fd's exclusive lock, waiting lockWaitMs at most. A file system without flock
-// counts as locked: saves there are as safe as before locks existed.
-bool lockWithin(int fd) {
+void pauseForLock() {
+  const timespec pause{0, lockPollNs};
+  ::nanosleep(&pause, nullptr);
+}
+
+// What taking a lock came to.
+enum class Lock { Taken, NotSupported, Refused };
+
+// Takes fd's exclusive lock, waiting lockWaitMs at most. NotSupported where the file
+// system has no working flock (ENOLCK, EINVAL: some network file systems): the save then
+// takes the lock file's lock instead.
+Lock lockWithin(int fd) {
   for (int waited = 0;; waited += static_cast<int>(lockPollNs / 1'000'000)) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return errno == ENOLCK || errno == EINVAL;
-    if (waited >= lockWaitMs) return false;
-    const timespec pause{0, lockPollNs};
-    ::nanosleep(&pause, nullptr);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == ENOLCK || errno == EINVAL) return Lock::NotSupported;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Lock::Refused;
+    if (waited >= lockWaitMs) return Lock::Refused;
+    pauseForLock();
   }
+}
+
+// The lock of file systems without flock: a file "<file>.quobex2-lock" that only one save
+// can make, since link(2) fails on an existing name on every file system, network ones
+// included (where a lost reply is caught by the staging file's link count). It holds the
+// holder's process id and host; a lock whose holder is gone (same host, no such process)
+// or that is older than staleLockSeconds by the file system's own clock is stale and
+// broken, so that a killed save does not stop every later one.
+constexpr char lockSuffix[] = ".quobex2-lock";
+// Saves take milliseconds; a lock this old belongs to no save still running.
+constexpr time_t staleLockSeconds = 60;
+
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "?";
+  return name;
+}
+
+// Whether the lock file at lockName (its content read now) is stale; staging is a file
+// made just now on the same file system, whose time is the file system's "now".
+bool staleLock(const std::string& lockName, const struct stat& staging) {
+  const int fd = ::open(lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;  // gone already: the next link will tell
+  struct stat held;
+  char text[300] = {};
+  const bool read = ::fstat(fd, &held) == 0 && ::pread(fd, text, sizeof text - 1, 0) >= 0;
+  ::close(fd);
+  if (!read) return false;
+  if (staging.st_mtime - held.st_mtime > staleLockSeconds) return true;
+  long pid = 0;
+  char host[260] = {};
+  if (std::sscanf(text, "%ld %259s", &pid, host) != 2 || pid <= 0) {
+    // Written by a save that died between making and filling the staging file: only its
+    // age tells.
+    return false;
+  }
+  return hostName() == host && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Takes the lock file's lock for target, waiting lockWaitMs at most (and as long again
+// when a stale lock had to be broken). Sets held to the lock file's name. NotSupported
+// where the directory takes no links (the save then goes on unlocked, as before locks
+// existed), Refused when the lock never came or no staging file can be made.
+Lock takeLockFile(const std::string& target, std::string& held) {
+  const std::string lockName = target + lockSuffix;
+  std::string staging = lockName + ".XXXXXX";
+  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
+  if (fd < 0) return Lock::Refused;
+  const std::string text = std::to_string(::getpid()) + " " + hostName() + "\n";
+  const bool written = writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ::close(fd);
+  Lock result = Lock::Refused;
+  for (int waited = 0; written; waited += static_cast<int>(lockPollNs / 1'000'000)) {
+    const int linked = ::link(staging.c_str(), lockName.c_str());
+    const int linkError = errno;
+    struct stat mine;
+    if (::stat(staging.c_str(), &mine) != 0) break;
+    if (linked == 0 || mine.st_nlink == 2) {
+      held = lockName;
+      result = Lock::Taken;
+      break;
+    }
+    if (linkError != EEXIST) {
+      if (linkError == EPERM || linkError == EOPNOTSUPP || linkError == EMLINK)
+        result = Lock::NotSupported;
+      break;
+    }
+    if (staleLock(lockName, mine)) {
+      ::unlink(lockName.c_str());
+      continue;
+    }
+    if (waited >= lockWaitMs) break;
+    pauseForLock();
+  }
+  ::unlink(staging.c_str());
+  return result;
+}
+
+// Lets the lock file go: only while it is still ours (a save that took too long may have
+// seen it broken as stale and taken by another).
+void releaseLockFile(const std::string& lockName) {
+  if (lockName.empty()) return;
+  const int fd = ::open(lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[300] = {};
+  const bool read = ::pread(fd, text, sizeof text - 1, 0) >= 0;
+  ::close(fd);
+  const std::string mine = std::to_string(::getpid()) + " " + hostName() + "\n";
+  if (read && mine == text) ::unlink(lockName.c_str());
 }
 
 // The directory refusing us a new file or the replacement of the existing one (a shared
@@ -356,7 +458,16 @@ FileReplacement::FileReplacement(const char* path) {
       }
       createdHere_ = true;
     }
-    if (!lockWithin(fd)) {
+    Lock lock = lockWithin(fd);
+    if (lock == Lock::NotSupported && lockFile_.empty()) {
+      // Held from here to the end of the save, over every further lookup: with every save
+      // holding it, the name cannot change under us any more.
+      lock = takeLockFile(target_, lockFile_);
+      if (lock == Lock::NotSupported) lock = Lock::Taken;  // unlocked, as before locks existed
+    } else if (lock == Lock::NotSupported) {
+      lock = Lock::Taken;
+    }
+    if (lock != Lock::Taken) {
       // Our own empty file, locked by someone else for too long, is not left behind.
       if (createdHere_ && stillNamed(fd, target_) && regularOfSize(fd, 0))
         ::unlink(target_.c_str());
@@ -375,7 +486,7 @@ FileReplacement::FileReplacement(const char* path) {
   }
   if (locked_ == noFile) return;
 
-  removeStaleTemporaries(target_);
+  removeStaleTemporaries(target_, !lockFile_.empty());
   // The temporary must live in the target's directory: rename only replaces atomically
   // within one file system.
   const int temporary = createTemporary(target_, temporary_);
@@ -408,6 +519,7 @@ FileReplacement::~FileReplacement() {
       regularOfSize(static_cast<int>(locked_), 0))
     ::unlink(target_.c_str());
   if (locked_ != noFile) ::close(static_cast<int>(locked_));
+  releaseLockFile(lockFile_);
 }
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {

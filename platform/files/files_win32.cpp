@@ -18,7 +18,6 @@ FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); 
 constexpr char temporaryInfix[] = ".quobex2-save.";
 // How long a save waits for another game's save of the same file (see the Linux side).
 constexpr DWORD lockWaitMs = 3000;
-constexpr DWORD lockPollMs = 2;
 // Every handle lets other programs read, write and rename or delete the file, as a plain
 // fopen does: a game never keeps anyone else from the table.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -64,17 +63,83 @@ bool readWhole(HANDLE file, uint8_t* bytes, size_t size) {
   return true;
 }
 
-// Takes the save lock on the lock file, waiting lockWaitMs at most.
-bool lockWithin(HANDLE file) {
-  for (DWORD waited = 0;; waited += lockPollMs) {
-    OVERLAPPED where{};
-    where.OffsetHigh = 0x7FFFFFFF;
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
-      return true;
-    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return false;
-    if (waited >= lockWaitMs) return false;
-    Sleep(lockPollMs);
+// The save lock of a table: a named mutex whose name is derived from the table's full path,
+// so that every save of the same file, from any copy of the game, meets at the same one,
+// and nothing is left beside the table (a lock file there would stay in the player's
+// folder: Windows replaces no file that is open, so the lock cannot be the table itself).
+// The path is made full and final (GetFinalPathNameByHandle on its directory: a subst
+// drive, a mapped one, a short 8.3 name or a junction all give the same), then folded to
+// upper case as NTFS compares names, and hashed. The mutex lives in the Global namespace,
+// open to every user, so that copies in other sessions (another user's, on the same folder)
+// meet it too; where Global refuses it, in the session's own. The system releases a mutex
+// whose holder dies (WAIT_ABANDONED): a killed save never blocks later ones.
+std::wstring wideOf(const std::string& text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+// The table's path as the lock names it; empty when it cannot be made full.
+std::wstring normalisedPath(const std::string& target) {
+  std::wstring path = wideOf(target);
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return {};
+  full.resize(n);
+  const size_t slash = full.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) {
+    const std::wstring directory = full.substr(0, slash + 1);
+    const HANDLE dir = CreateFileW(directory.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir != INVALID_HANDLE_VALUE) {
+      wchar_t final[32768];
+      const DWORD got = GetFinalPathNameByHandleW(dir, final, 32768, VOLUME_NAME_GUID);
+      CloseHandle(dir);
+      if (got > 0 && got < 32768) full = std::wstring(final, got) + L"\\" + full.substr(slash + 1);
+    }
   }
+  if (!full.empty())
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return full;
+}
+
+// The mutex's name for target: its normalised path's 64-bit FNV-1a hash.
+std::wstring lockNameOf(const std::string& target, const wchar_t* space) {
+  const std::wstring path = normalisedPath(target);
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (wchar_t c : path) {
+    hash ^= static_cast<uint16_t>(c);
+    hash *= 0x100000001B3ull;
+  }
+  wchar_t name[80];
+  wsprintfW(name, L"%squobex2-hiscores-%08lx%08lx", space, static_cast<unsigned long>(hash >> 32),
+            static_cast<unsigned long>(hash & 0xFFFFFFFFu));
+  return name;
+}
+
+// The mutex of target, opened or made; nullptr when neither namespace gives one.
+HANDLE saveMutexOf(const std::string& target) {
+  // A null access list: every user's copy may wait on it.
+  SECURITY_DESCRIPTOR everyone;
+  InitializeSecurityDescriptor(&everyone, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&everyone, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &everyone, FALSE};
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    const HANDLE mutex = CreateMutexW(&attributes, FALSE, lockNameOf(target, space).c_str());
+    if (mutex != nullptr) return mutex;
+  }
+  return nullptr;
+}
+
+// Takes the save mutex, waiting lockWaitMs at most.
+bool lockWithin(HANDLE mutex) {
+  const DWORD result = WaitForSingleObject(mutex, lockWaitMs);
+  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 // The directory part of path with its final separator, or "" for a name in the working
@@ -100,6 +165,18 @@ void removeStaleTemporaries(const std::string& target) {
     DeleteFileA(name.c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);
+}
+
+// Earlier versions locked a hidden, empty "<file>.lock" beside the table, which stayed; the
+// first save of this one removes it (only such a file: hidden, plain and empty).
+void removeOldLockFile(const std::string& target) {
+  const std::string name = target + ".lock";
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) return;
+  const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !(data.dwFileAttributes & kept) &&
+      data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+    DeleteFileA(name.c_str());
 }
 
 // A new temporary beside target, open for writing (its name in name), or
@@ -176,24 +253,21 @@ FileReplacement::FileReplacement(const char* path) : target_(path) {
   if (table == INVALID_HANDLE_VALUE && !missing) return;
   if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
 
-  // Windows will not replace a file that any handle holds open, so the lock cannot live on
-  // the table itself: it is a hidden file beside it that is never replaced nor removed
-  // (removing it would let a save that opened it lock a file nobody else sees).
-  const HANDLE lock = CreateFileA((target_ + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  shareAll, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (lock != INVALID_HANDLE_VALUE && (!plainFile(lock, info) || !lockWithin(lock))) {
-    CloseHandle(lock);
+  // The save mutex of this table (see saveMutexOf). The calling thread owns it until the
+  // destructor, which runs on the same thread: the save is one call of the saver's worker.
+  const HANDLE mutex = saveMutexOf(target_);
+  if (mutex != nullptr && !lockWithin(mutex)) {
+    CloseHandle(mutex);
     return;
   }
-  // A directory that refuses the lock file saves unlocked, as before locks existed.
-  if (lock != INVALID_HANDLE_VALUE) locked_ = fileOf(lock);
+  // A system that gives no mutex saves unlocked, as before locks existed.
+  if (mutex != nullptr) locked_ = fileOf(mutex);
 
   // Under the lock, the table is looked at again: another save may have made or changed it.
   table = openTable(target_, missing);
   if (table == INVALID_HANDLE_VALUE && !missing) return;
   removeStaleTemporaries(target_);
+  removeOldLockFile(target_);
   const HANDLE temporary = createTemporary(target_, temporary_);
   if (temporary != INVALID_HANDLE_VALUE) {
     if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
@@ -209,7 +283,10 @@ FileReplacement::FileReplacement(const char* path) : target_(path) {
 FileReplacement::~FileReplacement() {
   if (output_ != noFile) CloseHandle(handleOf(output_));
   if (!committed_ && !temporary_.empty()) DeleteFileA(temporary_.c_str());
-  if (locked_ != noFile) CloseHandle(handleOf(locked_));
+  if (locked_ != noFile) {
+    ReleaseMutex(handleOf(locked_));
+    CloseHandle(handleOf(locked_));
+  }
 }
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {

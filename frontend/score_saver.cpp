@@ -1,0 +1,104 @@
+#include "frontend/score_saver.h"
+
+#include <cstring>
+
+ScoreSaver::ScoreSaver(bool onThread) : onThread_(onThread) {}
+
+ScoreSaver::~ScoreSaver() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ScoreSaver::request(const char* path, const HighScoreEntry entries[scoreEntryCount],
+                         const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  path_ = path;
+  std::memcpy(entries_, entries, sizeof entries_);
+  records_ = records;
+  bytes_ = bytes;
+  pending_ = true;
+  fresh_ = true;
+  if (!onThread_) {
+    attempt(lock);
+    return;
+  }
+  // Started with the first save: most tables (tests, a session without a record) never
+  // need a thread.
+  if (!worker_.joinable() && !stopping_) worker_ = std::thread(&ScoreSaver::run, this);
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void ScoreSaver::attempt(std::unique_lock<std::mutex>& lock) {
+  // The save works on copies, so that a request arriving meanwhile only replaces the
+  // next try's.
+  Outcome result;
+  std::memcpy(result.entries, entries_, sizeof result.entries);
+  const std::vector<ScoreRecord> records = records_;
+  const std::string path = path_;
+  const ScoreSaveBytes bytes = bytes_;
+  fresh_ = false;
+  busy_ = true;
+  lock.unlock();
+  const bool saved = saveScoreRecords(result.entries, records.data(), records.size(),
+                                      path.c_str(), bytes);
+  lock.lock();
+  busy_ = false;
+  if (saved) {
+    result.recordsWritten = records.size();
+    outcome_ = result;
+    outcomeReady_ = true;
+    // A save asked for during this try still has to run: it may hold a newer record.
+    if (!fresh_) pending_ = false;
+  } else {
+    retryAt_ = std::chrono::steady_clock::now() + retryDelay;
+  }
+  idle_.notify_all();
+}
+
+void ScoreSaver::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (pending_ && (fresh_ || std::chrono::steady_clock::now() >= retryAt_)) {
+      attempt(lock);
+      continue;
+    }
+    if (pending_) {
+      wake_.wait_until(lock, retryAt_);
+    } else {
+      wake_.wait(lock);
+    }
+  }
+}
+
+bool ScoreSaver::takeOutcome(Outcome& outcome) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!onThread_ && pending_ && std::chrono::steady_clock::now() >= retryAt_) attempt(lock);
+  if (!outcomeReady_) return false;
+  outcome = outcome_;
+  outcomeReady_ = false;
+  return true;
+}
+
+bool ScoreSaver::finish() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  // The last try runs here, the worker gone: the game is ending and nothing waits on it.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (pending_) attempt(lock);
+  return !pending_;
+}
+
+void ScoreSaver::waitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return !busy_ && !(pending_ && fresh_ && worker_.joinable()); });
+}

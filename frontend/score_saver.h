@@ -1,0 +1,77 @@
+// Saves of the high-score table that never hold up the game thread: HighScoreTable hands
+// each save to its ScoreSaver, whose worker thread waits for the lock and the disk, tries a
+// failed save again after a short wait, and hands the merged table back. Where the build has
+// no threads (platform::savesOnAThreadOfTheirOwn), the same saves run inline.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/score_file.h"
+#include "platform/files.h"
+
+class ScoreSaver {
+ public:
+  // What a finished save left: the table now under the name (the records merged into what
+  // was on disk) and how many of the session's records, counted from the first, it holds.
+  struct Outcome {
+    HighScoreEntry entries[scoreEntryCount];
+    size_t recordsWritten = 0;
+  };
+
+  // How long a failed save waits before it is tried again. Each try waits up to a few
+  // seconds for the lock itself, so a lock held for long is looked at every few seconds.
+  static constexpr std::chrono::milliseconds retryDelay{1000};
+
+  // The worker starts with the first save; onThread false runs every save inline on the
+  // caller's thread (the browser build, and tests of that path).
+  explicit ScoreSaver(bool onThread = platform::savesOnAThreadOfTheirOwn);
+  // Stops the worker without a last try (HighScoreTable calls finish first).
+  ~ScoreSaver();
+  ScoreSaver(const ScoreSaver&) = delete;
+  ScoreSaver& operator=(const ScoreSaver&) = delete;
+
+  // The game thread asks for a save of path: entries is the table as shown (it goes to disk
+  // when the file holds no table), records every record of the session so far, bytes the
+  // key and filler drawn for this save. Replaces a save still waiting to start or to be
+  // tried again: the records are the session's, so the newer save covers the older.
+  void request(const char* path, const HighScoreEntry entries[scoreEntryCount],
+               const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes);
+  // The game thread, every frame of the table: the outcome of the latest successful save,
+  // once; false when there is no new one. Inline, a failed save whose wait is over is
+  // tried again here.
+  bool takeOutcome(Outcome& outcome);
+  // The game ends: waits for the save under way, tries once more when a save has still
+  // not succeeded, and stops the worker. True when no save is left undone.
+  bool finish();
+  // Tests: waits until no save is under way and none is due before its retry.
+  void waitUntilIdle();
+
+ private:
+  // One try of the save asked for; the lock is not held while it runs.
+  void attempt(std::unique_lock<std::mutex>& lock);
+  void run();
+
+  const bool onThread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // the worker: a new save, or the end
+  std::condition_variable idle_;  // waitUntilIdle and finish: a try ended
+  std::thread worker_;
+  // The save asked for, guarded by mutex_.
+  std::string path_;
+  HighScoreEntry entries_[scoreEntryCount];
+  std::vector<ScoreRecord> records_;
+  ScoreSaveBytes bytes_{};
+  bool pending_ = false;   // a save asked for has not succeeded yet
+  bool fresh_ = false;     // asked for since the last try began: due at once
+  bool busy_ = false;      // a try is under way
+  bool stopping_ = false;  // finish: the worker ends after its try
+  std::chrono::steady_clock::time_point retryAt_{};
+  Outcome outcome_;
+  bool outcomeReady_ = false;
+};

@@ -1,0 +1,288 @@
+// Saves off the game thread (ScoreSaver, HighScoreTable) against real files and real locks
+// held by another process: the game thread never waits, a save that cannot happen now is
+// tried again until it can, every record of the session stays on screen and is merged, and
+// the end of the game says which file still misses a record. Also run under TSan.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "frontend/high_score_table.h"
+#include "frontend/score_file.h"
+#include "frontend/score_saver.h"
+#include "frontend_fixture.h"
+#include "tests/stderr_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nameOf(const HighScoreEntry& e) {
+  return std::string(reinterpret_cast<const char*>(e.name),
+                     strnlen(reinterpret_cast<const char*>(e.name), scoreNameBytes));
+}
+
+HighScoreEntry named(const char* name, uint32_t score) {
+  HighScoreEntry e{};
+  std::memset(e.name, 0x33, scoreNameBytes);
+  std::memcpy(e.name, name, std::strlen(name) + 1);
+  e.score = score;
+  return e;
+}
+
+// A level's five places as "NAME:SCORE".
+std::vector<std::string> placesOf(const HighScoreEntry* entries, int level) {
+  std::vector<std::string> out;
+  for (int p = 0; p < 5; ++p) {
+    const HighScoreEntry& e = entries[5 * (level - 1) + p];
+    out.push_back(nameOf(e) + ":" + std::to_string(e.score));
+  }
+  return out;
+}
+
+std::vector<std::string> onDisk(int level) {
+  HighScoreEntry table[scoreEntryCount];
+  if (!readScoreFile(table, "hiscores")) return {"(no table)"};
+  return placesOf(table, level);
+}
+
+// Another program holding the save lock on "hiscores" (flock, as another copy of the game
+// or `flock hiscores sleep` would) until release.
+class LockHolder {
+ public:
+  LockHolder() {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(120);
+      const int fd = ::open("hiscores", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+      const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      char byte;
+      ::close(release_[1]);
+      (void)!::read(release_[0], &byte, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char ok = 'n';
+    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  bool locked() const { return locked_; }
+  // Whether the holder still runs: it holds the lock until release.
+  bool holding() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool locked_ = false;
+};
+
+class ScoreSaverTest : public FrontendTest {
+ protected:
+  // Plays a finished game at level with score and types name, ending with Return.
+  void enterRecord(HighScoreTable& table, int level, uint32_t score, const char* name) {
+    ASSERT_EQ(table.submit(level, score), ScreenId::Scores);
+    type(mailbox, name);
+    press(mailbox, platform::vk::Return);
+    ASSERT_EQ(table.update(mailbox, 16), ScreenId::Scores);
+    ASSERT_FALSE(table.editing);
+  }
+  InputMailbox mailbox;
+};
+
+// The lock held by another program while a record is entered: the entry returns at once
+// (the holder still holds the lock when update is back), a key pressed meanwhile acts on
+// the table it was pressed on, reopening High Scores shows the record, and once the lock
+// is free the record reaches the disk without another save, merged with what another game
+// had saved.
+TEST_F(ScoreSaverTest, HeldLockDelaysTheSaveButNotTheGame) {
+  HighScoreEntry other[scoreEntryCount] = {};
+  other[0] = named("Other", 900);
+  ASSERT_TRUE(writeScoreFile(other, "hiscores"));
+  HighScoreTable table;
+  table.load("hiscores");
+  LockHolder holder;
+  ASSERT_TRUE(holder.locked());
+
+  enterRecord(table, 1, 500, "Held");
+  EXPECT_TRUE(holder.holding());
+  EXPECT_EQ(placesOf(table.entries, 1),
+            (std::vector<std::string>{"Other:900", "Held:500", ":0", ":0", ":0"}));
+  // Down leaves the table it was pressed on, the save still waiting.
+  press(mailbox, platform::vk::Down);
+  EXPECT_EQ(table.update(mailbox, 16), ScreenId::Menu);
+  // High Scores again from the menu: the file does not have it, the screen does.
+  table.showLevel(1);
+  EXPECT_EQ(onDisk(1), (std::vector<std::string>{"Other:900", ":0", ":0", ":0", ":0"}));
+  EXPECT_EQ(placesOf(table.entries, 1),
+            (std::vector<std::string>{"Other:900", "Held:500", ":0", ":0", ":0"}));
+  EXPECT_EQ(table.unwrittenRecords(), 1u);
+
+  holder.release();
+  // No further save is asked for: the retry writes it.
+  for (int i = 0; i < 200 && table.unwrittenRecords() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    table.update(mailbox, 16);
+  }
+  EXPECT_EQ(table.unwrittenRecords(), 0u);
+  EXPECT_EQ(onDisk(1), (std::vector<std::string>{"Other:900", "Held:500", ":0", ":0", ":0"}));
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+}
+
+// The reported loss: a save skipped under a held lock, then a second record saved once the
+// lock is free. Both records end on disk; a third game's record saved in between stays.
+TEST_F(ScoreSaverTest, SkippedSaveIsWrittenWithTheNextOne) {
+  HighScoreTable table;
+  table.load("hiscores");
+  {
+    LockHolder holder;
+    ASSERT_TRUE(holder.locked());
+    enterRecord(table, 1, 20, "Held");
+    HighScoreEntry shown[scoreEntryCount];
+    std::memcpy(shown, table.entries, sizeof shown);
+    EXPECT_EQ(placesOf(shown, 1)[0], "Held:20");
+  }
+  // Another game saved meanwhile (its own table, without ours).
+  HighScoreEntry third[scoreEntryCount] = {};
+  third[0] = named("Third", 15);
+  HighScoreEntry merged[scoreEntryCount];
+  std::memcpy(merged, third, sizeof merged);
+  const ScoreRecord thirdRecord{1, third[0]};
+  ScoreSaveBytes bytes{};
+  ASSERT_TRUE(saveScoreRecords(merged, &thirdRecord, 1, "hiscores", bytes));
+
+  press(mailbox, platform::vk::Down);
+  table.update(mailbox, 16);
+  table.showLevel(1);
+  enterRecord(table, 1, 10, "Free");
+  table.waitForSaves();
+  EXPECT_EQ(table.unwrittenRecords(), 0u);
+  const std::vector<std::string> expected{"Held:20", "Third:15", "Free:10", ":0", ":0"};
+  EXPECT_EQ(onDisk(1), expected);
+  EXPECT_EQ(placesOf(table.entries, 1), expected);
+}
+
+// A lock never released: both records of the session stay on screen through every read,
+// and the end of the game names the file in one line.
+TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
+  LockHolder holder;
+  ASSERT_TRUE(holder.locked());
+  auto table = std::make_unique<HighScoreTable>();
+  table->load("hiscores");
+  enterRecord(*table, 2, 300, "First");
+  press(mailbox, platform::vk::Down);
+  table->update(mailbox, 16);
+  table->showLevel(2);
+  enterRecord(*table, 2, 400, "Second");
+  press(mailbox, platform::vk::Down);
+  table->update(mailbox, 16);
+  table->showLevel(2);
+  EXPECT_EQ(placesOf(table->entries, 2),
+            (std::vector<std::string>{"Second:400", "First:300", ":0", ":0", ":0"}));
+  EXPECT_EQ(table->unwrittenRecords(), 2u);
+
+  StderrCapture capture;
+  table.reset();  // the game ends, the lock still held
+  const std::string text = capture.text();
+  const std::string full = (fs::current_path() / "hiscores").string();
+  EXPECT_EQ(text, "quobex2: 2 high-score records of this game could not be saved to " + full +
+                      "\n");
+  EXPECT_TRUE(holder.holding());
+}
+
+// The end of the game tries once more: a lock released just before the end still gets
+// the record written, and nothing is said.
+TEST_F(ScoreSaverTest, EndOfTheGameTriesOnceMore) {
+  LockHolder holder;
+  ASSERT_TRUE(holder.locked());
+  auto table = std::make_unique<HighScoreTable>();
+  table->load("hiscores");
+  enterRecord(*table, 3, 77, "Last");
+  holder.release();
+  StderrCapture capture;
+  table.reset();
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(onDisk(3)[0], "Last:77");
+}
+
+// The saver on its own, on a thread and inline (the browser build): a save that fails is
+// tried again after its wait without being asked, a newer request covers an older one, and
+// finish reports what is left.
+TEST_F(ScoreSaverTest, FailedSaveIsTriedAgainOnAThreadAndInline) {
+  for (const bool onThread : {true, false}) {
+    SCOPED_TRACE(onThread ? "on a thread" : "inline");
+    fs::remove_all("hiscores");
+    fs::create_directory("hiscores");  // nothing can be saved over a directory
+    ScoreSaver saver(onThread);
+    HighScoreEntry table[scoreEntryCount] = {};
+    std::vector<ScoreRecord> records{{4, named("Ann", 40)}};
+    saver.request("hiscores", table, records, ScoreSaveBytes{});
+    saver.waitUntilIdle();
+    ScoreSaver::Outcome outcome;
+    EXPECT_FALSE(saver.takeOutcome(outcome));
+    fs::remove("hiscores");
+    records.push_back({4, named("Bob", 50)});
+    // A newer request: both records, written at once.
+    saver.request("hiscores", table, records, ScoreSaveBytes{});
+    saver.waitUntilIdle();
+    ASSERT_TRUE(saver.takeOutcome(outcome));
+    EXPECT_EQ(outcome.recordsWritten, 2u);
+    EXPECT_EQ(placesOf(outcome.entries, 4),
+              (std::vector<std::string>{"Bob:50", "Ann:40", ":0", ":0", ":0"}));
+    EXPECT_EQ(onDisk(4), placesOf(outcome.entries, 4));
+    EXPECT_FALSE(saver.takeOutcome(outcome));  // once
+
+    // Failing again, then freed: the retry comes by itself after its wait.
+    fs::remove("hiscores");
+    fs::create_directory("hiscores");
+    records.push_back({4, named("Cy", 45)});
+    saver.request("hiscores", table, records, ScoreSaveBytes{});
+    saver.waitUntilIdle();
+    fs::remove("hiscores");
+    bool written = false;
+    for (int i = 0; i < 100 && !written; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      written = saver.takeOutcome(outcome);
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(outcome.recordsWritten, 3u);
+    EXPECT_EQ(onDisk(4), (std::vector<std::string>{"Bob:50", "Cy:45", "Ann:40", ":0", ":0"}));
+    EXPECT_TRUE(saver.finish());
+  }
+}
+
+// Merging is by value: a record the table holds already is not added again, so merging
+// into every read and save changes nothing twice; a weaker one than all five stays out.
+TEST(ScoreRecordMerge, MergesEachRecordOnce) {
+  HighScoreEntry table[scoreEntryCount] = {};
+  const ScoreRecord records[] = {{5, named("A", 10)}, {5, named("B", 30)}, {5, named("A", 10)}};
+  mergeScoreRecords(table, records, 3);
+  mergeScoreRecords(table, records, 3);
+  EXPECT_EQ(placesOf(table, 5), (std::vector<std::string>{"B:30", "A:10", ":0", ":0", ":0"}));
+  // Same name and score but another tail: another game's record, kept apart.
+  ScoreRecord twin{5, named("A", 10)};
+  twin.entry.name[10] ^= 1;
+  mergeScoreRecords(table, &twin, 1);
+  EXPECT_EQ(placesOf(table, 5), (std::vector<std::string>{"B:30", "A:10", "A:10", ":0", ":0"}));
+  const ScoreRecord strong[] = {{5, named("C", 90)}, {5, named("D", 80)}, {5, named("E", 70)},
+                                {5, named("F", 1)}};
+  mergeScoreRecords(table, strong, 4);
+  EXPECT_EQ(placesOf(table, 5),
+            (std::vector<std::string>{"C:90", "D:80", "E:70", "B:30", "A:10"}));
+  EXPECT_EQ(placesOf(table, 4), (std::vector<std::string>{":0", ":0", ":0", ":0", ":0"}));
+}
+
+}  // namespace
