@@ -29,7 +29,7 @@ run() {
 run --help
 [ "$status" = 0 ] || fail "--help: status $status"
 grep -q '^Usage: quobex2 \[OPTION\]' "$dir/out" || fail "--help printed no help: $(cat "$dir/out" "$dir/err")"
-grep -qF 'keep the high scores in %APPDATA%\Quobex 2\' "$dir/out" || fail "the help does not name %APPDATA%\\Quobex 2: $(cat "$dir/out")"
+grep -qF '%APPDATA%\Quobex 2\ (made when missing)' "$dir/out" || fail "the help does not name %APPDATA%\\Quobex 2: $(cat "$dir/out")"
 grep -qF -- '--user-data in %APPDATA%\Quobex 2\.' "$dir/out" || fail "the help's last line does not name %APPDATA%\\Quobex 2"
 grep -q 'XDG_DATA_HOME' "$dir/out" && fail "the help names the Linux data directory"
 pass "--help prints the help with %APPDATA%\\Quobex 2\\, status 0"
