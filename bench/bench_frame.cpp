@@ -9,7 +9,7 @@
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 

@@ -12,7 +12,7 @@
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/scale.h"
+#include "platform/common/frames.h"
 #include "platform/messages.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,9 +35,11 @@ bool openWindow(int scale = 1) {
 }
 
 // The window thread's part: draws the frame handed over, with whatever else is queued.
+// A quit posted behind them ends the pump's loop once it has handed out all else.
 void drawPresentedFrame() {
+  platform::postQuitMessage(0);
   platform::Message m;
-  while (platform::pollMessage(m)) {
+  while (platform::getMessage(m)) {
   }
 }
 

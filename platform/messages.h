@@ -36,7 +36,7 @@ constexpr int32_t positionX(uint32_t lParam) { return static_cast<int16_t>(lPara
 constexpr int32_t positionY(uint32_t lParam) { return static_cast<int16_t>(lParam >> 16); }
 
 // Virtual-key codes delivered with KeyDown and KeyUp: the codes of the Windows keyboard
-// model the game's input was designed around. The pump (platform/sdl/keys.cpp) gives every
+// model the game's input was designed around. The pump (platform/sdl/input.cpp) gives every
 // key one of them; the screens test only a few.
 namespace vk {
 constexpr uint8_t Cancel = 0x03;
@@ -107,7 +107,7 @@ constexpr uint8_t LaunchMediaSelect = 0xB5;
 constexpr uint8_t LaunchApp1 = 0xB6;
 constexpr uint8_t LaunchApp2 = 0xB7;
 // The punctuation and national-letter keys: which key gets which of these depends on the
-// keyboard layout (platform/sdl/keys.cpp). Plus, Comma, Minus and Period go to the key
+// keyboard layout (platform/sdl/input.cpp). Plus, Comma, Minus and Period go to the key
 // that types that character on any layout.
 constexpr uint8_t Oem1 = 0xBA;
 constexpr uint8_t OemPlus = 0xBB;

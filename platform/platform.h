@@ -4,17 +4,28 @@
 // platform/ sees more (cmake/layers.txt):
 //   platform.h   this header: clock, frames, window state, cursor, browser, sound
 //   window.h     the window thread's window, message pump and move loop
+//   host.h       how a platform runs the game's start-up, frames and shutdown
 //   messages.h   what the pump hands out: input messages and virtual-key codes
 //   resources.h  the files built into the executable (the generated table defines it)
 //   files.h      the score file and the data directory (platform/posix, platform/win32)
-//   random.h, scale.h, pad_keys.h   pure code every build shares (platform_core)
+//   random.h, scale.h   pure code every build shares (platform_core)
 // An implementation is a folder of its own beside the others, defining every function of
-// platform.h and window.h: platform/sdl (the game on SDL2), platform/win32 (the game on
-// Windows' own interfaces), platform/headless (a test double with a clock the tests
-// advance, controlled through platform/headless.h). It keeps its headers private, feeds
-// pads through PadKeys and packs positions with packPosition. Nothing outside platform/
-// includes SDL, a window system or the system's own headers; the game reaches the window,
-// clock, sound, resources and files only through these headers.
+// platform.h and window.h: platform/sdl (the game on SDL2, Linux), platform/win32 (the game
+// on Windows' own interfaces), platform/headless (a test double with a clock the tests
+// advance, controlled through platform/headless/headless.h; the template for a new one).
+// Each has the same files, each opening with what it implements and what it lacks:
+//   window.cpp     the window and the pump: createWindow, getMessage, the move loop, requests
+//   input.cpp      input translation: keys to virtual-key codes, typed characters to code
+//                  page 1250, the mouse
+//   frames.cpp     the frame hand-over and drawing
+//   sound.cpp      the sounds
+//   pads.cpp       gamepads as a second keyboard
+//   resources.cpp  the files built into the executable, where the system keeps them
+// as far as it has them, and one private header (sdl/sdl.h, win32/win32.h) for what its
+// files share. What every implementation needs is written once in platform/common/ (the
+// message queue, the frame hand-over and its change tracking, the window's state and
+// background colour, code page 1250, the pads' keys), which the game does not see either.
+// Nothing outside platform/ includes SDL, a window system or the system's own headers.
 #pragma once
 
 #include <cstddef>

@@ -36,7 +36,8 @@ void showWindow();
 // the program last asked it to be). Where a client cannot learn its place (Wayland) the
 // corner stays where the window was created.
 Rect windowRect();
-// Waits for the next message. Returns false on Quit, with its exit code in message.wParam.
+// Waits for the next message. Returns false on Quit, with its exit code in message.wParam;
+// a quit comes once nothing queued before it is left, and only once.
 bool getMessage(Message& message);
 // Posts a message to the window itself (the repost of a double-click's second press);
 // window thread only. Posted messages are handed out before any queued input.

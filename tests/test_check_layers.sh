@@ -30,7 +30,6 @@ app=$(first_header app)
 menu=$(first_header frontend)
 sdl=$(first_header platform/sdl)
 double=platform/headless/headless.h
-[ -e "$src/$double" ] || double=platform/headless.h
 for header in "$app" "$menu" "$sdl" "$double"; do
   [[ -n $header && -e $src/$header ]] || fail "a header to plant is missing: '$header'"
 done

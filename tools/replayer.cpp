@@ -5,7 +5,7 @@
 
 #include "app/frame_loop.h"
 #include "app/window_proc.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/game_clock.h"
 
 namespace {

@@ -1,4 +1,12 @@
-#include "platform/sdl/wayland.h"
+// What the SDL platform asks of Wayland directly, through a pointer and queue of its own on
+// SDL's connection.
+// Implements: the compositor's interactive move (xdg_toplevel.move with the serial of the
+//   left press it continues, asked only while that button is down), the left presses SDL
+//   drops after a move because the compositor kept the release, and a fixed size (equal
+//   minimum and maximum), which tiling compositors take as a floating window.
+// Lacks: placing, centring and keeping the window on top, which Wayland leaves to the
+//   compositor; nothing at all when the window is not a Wayland one.
+#include "platform/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 #include <wayland-client.h>

@@ -1,4 +1,13 @@
-#include "platform/sdl/x11.h"
+// What the SDL platform asks of X11 directly (SDL's answers fall short there).
+// Implements: the pointer's desktop position and button for the move loop, the window's
+//   real place on the desktop (XTranslateCoordinates: SDL reports the place asked for,
+//   which a manager may have refused), the window manager's own move of the window
+//   (_NET_WM_MOVERESIZE, where the manager lists it as supported and the button is still
+//   down), and left presses read from the raw X events that SDL drops after a manager's
+//   move kept the release.
+// Lacks: nothing when the window is not an X11 one: every call then answers false and the
+//   caller falls back to SDL's own answer or to moving the window itself.
+#include "platform/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -1,6 +1,8 @@
-// platform::findResource on Windows: the pictures, sounds and icon are resources of the
+// The Win32 platform's resources: the pictures, sounds and icon are resources of the
 // executable (written by cmake/WindowsResources.cmake from resources/resources.txt, with
 // the same numbers), so they are read where Windows mapped the program, without a copy.
+// Implements: findResource.
+// Lacks: nothing the game asks for.
 #include <windows.h>
 
 #include "platform/resources.h"

@@ -20,7 +20,7 @@
 #include "frontend/score_file.h"
 #include "imaging/compositing.h"
 #include "platform/common/threaded_host.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"

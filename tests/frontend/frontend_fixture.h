@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "screen/input_mailbox.h"

@@ -13,7 +13,7 @@
 
 #include "game/game_state.h"
 #include "imaging/compositing.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "screen/input_mailbox.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/program.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/resources.h"
 #include "tests/stderr_capture.h"
 #include "tests/temp_directory.h"

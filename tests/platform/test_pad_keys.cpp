@@ -1,7 +1,7 @@
 // The pads' binding to keys, whatever library reads the pads: every control's key, the
 // stick's dead zone and hysteresis, sources sharing a key on one pad and across pads, and a
 // pad pulled out mid-press.
-#include "platform/pad_keys.h"
+#include "platform/common/pad_keys.h"
 
 #include <deque>
 #include <string>

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/common/frames.h"
+#include "platform/common/window_state.h"
 #include "platform/platform.h"
 #include "platform/scale.h"
 

@@ -1,6 +1,6 @@
 #include "tests/sdl/sound_probe.h"
 
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 
 namespace sdltest {
 

@@ -16,9 +16,9 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
 #include "tests/platform/key_message_text.h"
+#include "tests/sdl/pump.h"
 
 namespace {
 
@@ -91,10 +91,7 @@ class SdlGamepad : public ::testing::Test {
 
   // Hands out what the pump makes of everything up to now.
   static std::vector<std::string> pump() {
-    std::vector<Message> messages;
-    Message m;
-    while (platform::pollMessage(m)) messages.push_back(m);
-    return describe(messages);
+    return describe(sdltest::pumpQueued());
   }
 };
 

@@ -19,8 +19,8 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
 #include "platform/window.h"
+#include "tests/sdl/pump.h"
 #include "tests/sdl/x11_window.h"
 
 namespace {
@@ -31,11 +31,7 @@ namespace vk = platform::vk;
 
 // Draws the frame handed over, as the window thread does when its pump hands out what is
 // queued (any input with it is dropped).
-void drawPresentedFrame() {
-  Message m;
-  while (platform::pollMessage(m)) {
-  }
-}
+void drawPresentedFrame() { sdltest::pumpQueued(); }
 
 // Replaces the window with a new one that shows the frame magnified by scale.
 void newWindow(int scale) {
@@ -70,7 +66,7 @@ class SdlInput : public ::testing::Test {
     return messages;
   }
 
-  // getMessage keeps answering "quit" once it has; a fresh window starts over.
+  // A fresh window, so that nothing of one test (a quit, a release to drop) reaches the next.
   static void resetQuit() { newWindow(1); }
 
   static void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NUM, Uint8 repeat = 0) {

@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources.h"
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 #include "tests/sdl/sound_probe.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/window_proc.h"
 #include "frontend/score_file.h"
 #include "platform/common/threaded_host.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/temp_directory.h"
 #include "tools/replayer.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pad_keys.h"
-#include "platform/win32/xinput_pads.h"
+#include "platform/common/pad_keys.h"
+#include "platform/win32/win32.h"
 
 namespace {
 

@@ -2,16 +2,17 @@
 // window messages through the real queue, TranslateMessage and the window procedure into
 // the game's messages, frames drawn through GDI and read back from the window, window
 // state and the requests other threads post.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/common/frames.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
-#include "platform/win32/win32_internal.h"
 #include "platform/window.h"
 
 namespace {
@@ -19,6 +20,22 @@ namespace {
 using platform::Message;
 using platform::MessageId;
 namespace vk = platform::vk;
+
+// The game's window among this thread's windows, by its class, as any program finds one.
+HWND gameWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM result) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(hwnd, name, 32);
+        if (std::wstring(name) != L"quobex2") return TRUE;
+        *reinterpret_cast<HWND*>(result) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 class Win32Window : public testing::TestWithParam<int> {
  protected:
@@ -30,15 +47,19 @@ class Win32Window : public testing::TestWithParam<int> {
                                        platform::frameHeight * scale, error))
         << error;
     platform::showWindow();
-    window_ = platform::platformWindow();
+    window_ = gameWindow();
+    ASSERT_NE(window_, nullptr);
     drain();
   }
   void TearDown() override { platform::destroyWindow(); }
 
+  // Hands out what the pump makes of everything queued up to now: the quit posted behind
+  // it comes once nothing else is waiting, and ends the loop.
   std::vector<Message> drain() {
+    platform::postQuitMessage(0);
     std::vector<Message> got;
     Message m;
-    while (platform::pollMessage(m)) got.push_back(m);
+    while (platform::getMessage(m)) got.push_back(m);
     return got;
   }
 

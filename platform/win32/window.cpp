@@ -1,27 +1,26 @@
-// The platform on Windows' own interfaces: the window, its message loop and move loop
-// (window thread); the clock, the frames (drawn through GDI by the game thread itself),
-// the sounds, and the cursor and browser requests that other threads post to the window.
+// The platform on Windows' own interfaces: the window, its window procedure, message loop
+// and move loop on the window thread, and the requests other threads post to the window.
+// Implements: initVideo, createWindow and the window's state (minimised, focus), the pump
+//   (getMessage, postMessage, postQuitMessage) over the window's message queue, with the
+//   pads read while it waits; the system's own move loop (only while the left button is
+//   still down, else the press and its release stay a click); the clock (to the millisecond),
+//   the cursor and the browser. Input is input.cpp, frames frames.cpp, sound sound.cpp,
+//   pads pads.cpp, resources resources.cpp.
+// Lacks: setWindowIcon's picture (the window class carries the executable's own icon).
 #include <windows.h>
 #include <windowsx.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 
+#include "platform/common/message_queue.h"
 #include "platform/common/threaded_host.h"
+#include "platform/common/window_state.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/resources.h"
-#include "platform/scale.h"
-#include "platform/win32/win32_input.h"
-#include "platform/win32/win32_internal.h"
-#include "platform/win32/xinput_pads.h"
+#include "platform/win32/win32.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 
@@ -49,90 +48,14 @@ HICON bigIcon = nullptr;
 HICON smallIcon = nullptr;
 bool timerRaised = false;
 
-// The window shows every frame pixel as a scale x scale block (set before the window is made).
-int scale = 1;
-
-std::atomic<bool> minimised{false};
-std::atomic<bool> active{false};
-
 // Where on the desktop the last left press was (the message position of its
 // WM_LBUTTONDOWN): the move loop carries the window on from there.
 POINT pressPoint{};
 
-// The last frame presented, for presentChanged to compare with and for the window to
-// paint again when the system asks; the game thread draws with it held, the window
-// thread paints with it held, so their GDI calls on the window never interleave.
-std::mutex frameLock;
-uint8_t shown[frameBytes];
-bool frameReceived = false;
-
-// The frame as GDI reads it: 24 bits a pixel in the order B, G, R, rows of 960 bytes
-// (already a multiple of four) from the bottom up, which is exactly how the game draws.
-BITMAPINFO frameFormat() {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = frameWidth;
-  info.bmiHeader.biHeight = frameHeight;  // positive: bottom-up
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-const BITMAPINFO frameInfo = frameFormat();
-
-// Messages translated from window messages and not yet handed out by getMessage.
-std::deque<Message> pending;
-// Messages the window posted to itself; handed out before any input, so the repost of a
-// double-click's second press comes before the release that followed it.
-std::deque<Message> posted;
+// Messages translated from window messages or posted by the window, not yet handed out.
+MessageQueue messages;
 
 XInputPads pads;
-
-// Copies window rectangles of the last frame to dc, each frame pixel a scale x scale
-// block; frameLock held. COLORONCOLOR repeats pixels: nothing is blended.
-void drawRects(HDC dc, const WindowRect* rects, int count) {
-  SetStretchBltMode(dc, COLORONCOLOR);
-  for (int i = 0; i < count; ++i) {
-    const WindowRect& r = rects[i];
-    // A bottom-up bitmap's source rectangle is counted from its bottom row.
-    StretchDIBits(dc, r.x, r.y, r.w, r.h, r.x / scale, frameHeight - (r.y + r.h) / scale,
-                  r.w / scale, r.h / scale, shown, &frameInfo, DIB_RGB_COLORS, SRCCOPY);
-  }
-}
-
-// Game thread: keeps frame when it differs from the last one (or always) and draws the
-// blocks that changed; false when nothing changed.
-bool handOver(const uint8_t* frame, bool always) {
-  std::lock_guard g(frameLock);
-  FrameChanges changes{};
-  if (!takeFrame(shown, frameReceived, frame, always, changes)) return false;
-  if (window != nullptr) {
-    WindowRect rects[maxChangedRects];
-    const int count = changedRects(changes, scale, frameWidth * scale, frameHeight * scale, rects);
-    HDC dc = GetDC(window);
-    drawRects(dc, rects, count);
-    ReleaseDC(window, dc);
-    GdiFlush();
-  }
-  return true;
-}
-
-// The system asks for part of the window again: the last frame, or before the first one
-// the background colour.
-void paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  {
-    std::lock_guard g(frameLock);
-    if (frameReceived) {
-      const WindowRect whole{0, 0, frameWidth * scale, frameHeight * scale};
-      drawRects(dc, &whole, 1);
-    } else {
-      FillRect(dc, &ps.rcPaint, background);
-    }
-  }
-  EndPaint(hwnd, &ps);
-}
 
 void setCursorNow(Cursor shape) {
   HCURSOR cursor = LoadCursorW(nullptr, shape == Cursor::Hand ? handCursor : arrowCursor);
@@ -144,7 +67,7 @@ void setCursorNow(Cursor shape) {
 }
 
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  translateInput(message, wParam, lParam, scale, pending);
+  translateInput(message, wParam, lParam, messages.input);
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -153,13 +76,13 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       break;
     }
     case WM_SETFOCUS:
-      active = true;
+      setWindowActive(true);
       break;
     case WM_KILLFOCUS:
-      active = false;
+      setWindowActive(false);
       break;
     case WM_SIZE:
-      minimised = wParam == SIZE_MINIMIZED;
+      setWindowMinimised(wParam == SIZE_MINIMIZED);
       break;
     case WM_CLOSE:
       // The game ends itself (windowProc's answer to Close); destroyWindow destroys it.
@@ -167,7 +90,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers the whole window
     case WM_PAINT:
-      paint(hwnd);
+      paintFrame(hwnd, background);
       return 0;
     case quitRequest:
       // After the messages already queued, as the loop's contract says.
@@ -188,16 +111,6 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Hands out the window's own posted messages first, then translated input; false when
-// neither is waiting.
-bool takeQueued(Message& message) {
-  std::deque<Message>& queue = !posted.empty() ? posted : pending;
-  if (queue.empty()) return false;
-  message = queue.front();
-  queue.pop_front();
-  return true;
-}
-
 // Takes one window message and dispatches it (which may queue translated ones): Nothing
 // when the queue was empty, Quit (with its exit code in quit) when it ends the loop.
 enum class Taken { Nothing, Dispatched, Quit };
@@ -215,7 +128,7 @@ Taken dispatchOne(Message& quit) {
 
 // Reads the pads when their time has come.
 void pollPadsWhenDue() {
-  if (pads.waitMs() == 0) pads.poll(pending);
+  if (pads.waitMs() == 0) pads.poll(messages.input);
 }
 
 }  // namespace
@@ -231,13 +144,6 @@ void sleepMs(uint32_t ms) { Sleep(ms); }
 
 void postQuit() { PostMessageW(window, quitRequest, 0, 0); }
 
-void present(const uint8_t* frame) { handOver(frame, true); }
-
-bool presentChanged(const uint8_t* frame) { return handOver(frame, false); }
-
-bool windowMinimised() { return minimised; }
-bool windowActive() { return active; }
-
 void setCursor(Cursor cursor) {
   PostMessageW(window, cursorRequest, static_cast<WPARAM>(cursor), 0);
 }
@@ -250,30 +156,15 @@ void openUrl(const char* address) {
   if (!PostMessageW(window, urlRequest, 0, reinterpret_cast<LPARAM>(wide))) delete[] wide;
 }
 
-void playSoundMemory(const uint8_t* wave, size_t) {
-  // Asynchronous: a sound playing is cut off by the next. NODEFAULT: a damaged image
-  // plays nothing rather than the system's beep.
-  PlaySoundW(reinterpret_cast<LPCWSTR>(wave), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
-}
-
-void playSoundResource(int id) {
-  // Looked up here, not with SND_RESOURCE, which plays the default sound for a missing
-  // resource, or nothing while still reporting success.
-  const Resource sound = findResource(id, ResourceType::Sound);
-  if (sound.data != nullptr) playSoundMemory(sound.data, sound.size);
-}
-
-void stopSound() { PlaySoundW(nullptr, nullptr, 0); }
-
 // ---- Window thread -----------------------------------------------------------------
 
 bool initVideo(std::string& error) {
-  pending.clear();
-  posted.clear();
-  minimised = false;
-  active = false;
+  messages.clear();
+  setWindowMinimised(false);
+  setWindowActive(false);
   instance = GetModuleHandleW(nullptr);
-  background = CreateSolidBrush(RGB(68, 106, 96));
+  background = CreateSolidBrush(
+      RGB(backgroundColour.red, backgroundColour.green, backgroundColour.blue));
   // The executable's own icon, in the sizes the system asks for.
   bigIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resource::windowIcon),
                                           IMAGE_ICON, GetSystemMetrics(SM_CXICON),
@@ -309,8 +200,6 @@ Rect desktopRect() {
   return Rect{area.left, area.top, area.right, area.bottom};
 }
 
-void setWindowScale(int factor) { scale = std::clamp(factor, minScale, maxScale); }
-
 bool createWindow(int x, int y, int width, int height, std::string& error) {
   window = CreateWindowExW(WS_EX_TOPMOST, className, windowTitle, WS_POPUP, x, y, width, height,
                            nullptr, nullptr, instance, nullptr);
@@ -318,6 +207,7 @@ bool createWindow(int x, int y, int width, int height, std::string& error) {
     error = "cannot create the window (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  setFrameWindow(window);
   pads.open();
   return true;
 }
@@ -340,7 +230,7 @@ Rect windowRect() {
 bool getMessage(Message& message) {
   for (;;) {
     pollPadsWhenDue();
-    if (takeQueued(message)) return true;
+    if (messages.take(message)) return true;
     const Taken taken = dispatchOne(message);
     if (taken == Taken::Quit) return false;
     // Nothing queued: sleep until a message comes or the pads are due.
@@ -350,15 +240,7 @@ bool getMessage(Message& message) {
   }
 }
 
-bool pollMessage(Message& message) {
-  for (;;) {
-    if (takeQueued(message)) return true;
-    const Taken taken = dispatchOne(message);
-    if (taken != Taken::Dispatched) return taken == Taken::Quit;
-  }
-}
-
-void postMessage(const Message& message) { posted.push_back(message); }
+void postMessage(const Message& message) { messages.posted.push_back(message); }
 
 // Two threads, as every desktop platform runs the game (platform/common/threaded_host.h).
 int runHost(const Host& host) { return common::runThreadedHost(host); }
@@ -376,7 +258,7 @@ bool runMoveLoop() {
       PeekMessageW(&release, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
     return false;
   }
-  for (const Message& queued : pending) {
+  for (const Message& queued : messages.input) {
     if (queued.id == MessageId::LButtonUp) return false;
   }
   // The loop moves the window with the pointer from where the pointer is now; the window
@@ -396,8 +278,6 @@ bool runMoveLoop() {
 
 void minimiseWindow() { ShowWindow(window, SW_MINIMIZE); }
 
-HWND platformWindow() { return window; }
-
 void destroyWindow() {
   pads.close();
   stopSound();
@@ -409,13 +289,9 @@ void destroyWindow() {
     }
     DestroyWindow(window);
   }
-  {
-    std::lock_guard g(frameLock);
-    window = nullptr;
-    frameReceived = false;
-  }
-  pending.clear();
-  posted.clear();
+  setFrameWindow(nullptr);
+  window = nullptr;
+  messages.clear();
   UnregisterClassW(className, instance);
   if (background != nullptr) DeleteObject(background);
   if (bigIcon != nullptr) DestroyIcon(bigIcon);

@@ -1,5 +1,11 @@
-// Gamepads on Windows: XInput's pads, polled by the window thread, as a second keyboard
-// through the binding table every platform shares (platform/pad_keys.h).
+// What the files of the Win32 platform share among themselves and with its own tests
+// (tests/win32/): nothing outside platform/win32/ and tests/win32/ includes it.
+//   window.cpp     the window, its window procedure and message loop, the move loop, requests
+//   input.cpp      window messages as the game's messages
+//   frames.cpp     frames drawn into the window through GDI
+//   sound.cpp      the system's PlaySound
+//   pads.cpp       XInput's pads as a second keyboard
+//   resources.cpp  the files built into the executable as Windows resources
 #pragma once
 
 #include <windows.h>
@@ -8,10 +14,29 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/common/pad_keys.h"
 #include "platform/messages.h"
-#include "platform/pad_keys.h"
 
 namespace platform {
+
+// ---- input.cpp ---------------------------------------------------------------------------
+
+// Appends to out the messages one window message gives, with mouse positions in frame
+// pixels; nothing for messages that are not the game's input. System keys (Alt
+// combinations, F10) are the window manager's, never the game's. Called by the window
+// procedure, window thread.
+void translateInput(UINT message, WPARAM wParam, LPARAM lParam, std::deque<Message>& out);
+
+// ---- frames.cpp --------------------------------------------------------------------------
+
+// The window frames are drawn into, or null when there is none (before createWindow, after
+// destroyWindow, which also forgets the last frame). Called by the window thread.
+void setFrameWindow(HWND window);
+// The system asks for part of the window again: paints the last frame, or before the first
+// one fills it with background. Called by the window procedure for WM_PAINT.
+void paintFrame(HWND window, HBRUSH background);
+
+// ---- pads.cpp ----------------------------------------------------------------------------
 
 // Hands the controls that differ between two states of pad `pad` to keys (buttons let go,
 // then the stick, then buttons pressed), appending the key messages they give to out.

@@ -1,10 +1,20 @@
-// Virtual-key codes for SDL key events, assigned the way the Windows keyboard layouts do:
-// a fixed code for every key that types no character (by its position), the letter or
-// digit a letter or digit key types, and for punctuation and national letters the OEM
-// code the layout gives that key.
-#include "platform/sdl/keys.h"
+// The SDL platform's input translation: SDL's keyboard, text and mouse events as the game's
+// messages.
+// Implements: virtual-key codes assigned the way the Windows keyboard layouts do (a fixed
+//   code for every key that types no character, by its position; the letter or digit a
+//   letter or digit key types; for punctuation and national letters the OEM code the
+//   layout gives that key), the system keys the window manager takes, typed text as code
+//   page 1250 bytes, mouse positions in frame pixels. X11 is x11.cpp's.
+// Lacks: mouse buttons other than the left one and the wheel (the game uses neither);
+//   text composed by an input method arrives only as the finished characters.
+#include <SDL.h>
 
+#include <deque>
+
+#include "platform/common/code_page_1250.h"
+#include "platform/common/window_state.h"
 #include "platform/messages.h"
+#include "platform/sdl/sdl.h"
 
 namespace platform {
 namespace {
@@ -196,6 +206,42 @@ uint8_t characterKey(SDL_Scancode position, SDL_Keycode types) {
   }
 }
 
+// Appends one Char message per code page byte of a UTF-8 text; other characters are dropped.
+void queueText(const char* text, std::deque<Message>& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s != 0) {
+    uint32_t cp = 0;
+    int extra = 0;
+    if (*s < 0x80) {
+      cp = *s;
+    } else if ((*s & 0xE0) == 0xC0) {
+      cp = *s & 0x1F;
+      extra = 1;
+    } else if ((*s & 0xF0) == 0xE0) {
+      cp = *s & 0x0F;
+      extra = 2;
+    } else if ((*s & 0xF8) == 0xF0) {
+      cp = *s & 0x07;
+      extra = 3;
+    } else {
+      ++s;
+      continue;
+    }
+    ++s;
+    bool valid = true;
+    for (int i = 0; i < extra; ++i, ++s) {
+      if ((*s & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
+      cp = (cp << 6) | (*s & 0x3F);
+    }
+    if (!valid) continue;
+    const uint8_t byte = codePage1250(cp);
+    if (byte != 0) out.push_back(Message{MessageId::Char, byte, 0});
+  }
+}
+
 }  // namespace
 
 uint8_t virtualKey(const SDL_Keysym& key) {
@@ -220,6 +266,47 @@ bool isSystemKey(const SDL_Keysym& key, uint8_t virtualKeyCode) {
   // SDL does not tell the two apart, and a key message too many costs the game nothing.
   const bool altGr = (held & (KMOD_RALT | KMOD_MODE)) != 0;
   return (held & KMOD_LALT) != 0 && (held & KMOD_CTRL) == 0 && !altGr;
+}
+
+bool translateInput(const SDL_Event& e, std::deque<Message>& out) {
+  switch (e.type) {
+    case SDL_KEYDOWN: {
+      const uint8_t code = virtualKey(e.key.keysym);
+      if (isSystemKey(e.key.keysym, code)) return true;
+      out.push_back(Message{MessageId::KeyDown, code, 0});
+      // These keys type control characters too, auto-repeats included.
+      if (code == vk::Back || code == vk::Return || code == vk::Escape) {
+        out.push_back(Message{MessageId::Char, code, 0});
+      }
+      return true;
+    }
+    case SDL_KEYUP: {
+      const uint8_t code = virtualKey(e.key.keysym);
+      if (!isSystemKey(e.key.keysym, code)) out.push_back(Message{MessageId::KeyUp, code, 0});
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      // Left Alt combinations belong to the window manager (AltGr still types).
+      if ((SDL_GetModState() & KMOD_LALT) == 0) queueText(e.text.text, out);
+      return true;
+    case SDL_MOUSEMOTION:
+      out.push_back(Message{MessageId::MouseMove, 0, framePosition(e.motion.x, e.motion.y)});
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        out.push_back(Message{e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick
+                                                       : MessageId::LButtonDown,
+                              0, framePosition(e.button.x, e.button.y)});
+      }
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        out.push_back(Message{MessageId::LButtonUp, 0, framePosition(e.button.x, e.button.y)});
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace platform

@@ -1,9 +1,21 @@
-#include "platform/win32/xinput_pads.h"
-
+// The Win32 platform's pads: XInput's four pad slots, polled by the window thread while it
+// waits for messages, whose buttons and left stick become the key messages the keyboard
+// gives (platform/common/pad_keys.h). Window thread only.
+// Implements: plugging and unplugging while the game runs, every pad at once, the D-pad,
+//   the left stick, A, B, X, Y, Back and Start.
+// Lacks: pads XInput does not know (DirectInput's), rumble, the right stick and triggers
+//   (the game steers with none).
+#include <windows.h>
 #include <mmsystem.h>
+#include <xinput.h>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
+
+#include "platform/common/pad_keys.h"
+#include "platform/messages.h"
+#include "platform/win32/win32.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,6 @@
-// Test control of the headless platform: a clock the tests set, frames and requests
-// kept in memory, messages injected by the test. Only test code includes this header.
+// Test control of the headless platform (platform/headless/): a clock the tests set, frames
+// and requests kept in memory, messages injected by the test. Only test code includes this
+// header.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@ std::vector<uint32_t> sleeps();
 void setMinimised(bool minimised);
 void setActive(bool active);
 
+// Forgets the frames presented, as reset does (frames.cpp).
+void resetFrames();
 int presentCount();
 // The last presented frame (frameBytes), empty before the first present.
 std::vector<uint8_t> lastFrame();
@@ -39,6 +42,8 @@ std::vector<uint8_t> lastFrame();
 std::vector<std::vector<uint8_t>> firstFrames();
 
 int quitRequests();
+// Forgets the sound calls, as reset does (sound.cpp).
+void resetSounds();
 std::vector<SoundEvent> sounds();
 std::vector<Cursor> cursorRequests();
 std::vector<std::string> openedUrls();

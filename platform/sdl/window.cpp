@@ -1,37 +1,36 @@
-// The platform on SDL2: the window, its message pump and move loop (window thread), and
-// the clock, frames (handed over to the window thread, which draws them into SDL's window
-// surface), cursor and browser requests (game thread).
+// The platform on SDL2 (Linux, on X11 or XWayland, or on Wayland itself): the window, its
+// message pump and move loop on the window thread, and the requests other threads send it.
+// Implements: initVideo, createWindow and the window's state (minimised, focus), the pump
+//   (getMessage, postMessage, postQuitMessage) with SDL's events and the other threads'
+//   requests (draw, quit, cursor, address) woken through pushed events, the move loop (the
+//   desktop's own move where it has one: the X11 manager's or the Wayland compositor's,
+//   else the window carried with the pointer; presses SDL drops after the desktop kept a
+//   release are read back), the clock, the cursor and the browser. Input is input.cpp,
+//   frames frames.cpp, sound sound.cpp, pads pads.cpp, X11 x11.cpp, Wayland wayland.cpp;
+//   the resources are the generated table built into the program.
+// Lacks: placing and keeping the window on top on Wayland, which the compositor decides
+//   (X11 through XWayland comes first where both are there); a window icon other than the
+//   one given.
 #include <SDL.h>
-#include <iconv.h>
 #include <time.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <vector>
 
+#include "platform/common/message_queue.h"
 #include "platform/common/threaded_host.h"
+#include "platform/common/window_state.h"
 #include "platform/host.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
-#include "platform/sdl/gamepad.h"
-#include "platform/sdl/keys.h"
-#include "platform/sdl/wayland.h"
-#include "platform/sdl/x11.h"
-#include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 #include "platform/window.h"
 
 namespace platform {
 namespace {
-
-// The frame's size, as platform.h states it for present.
-constexpr int width = frameWidth;
-constexpr int height = frameHeight;
 
 // Requests from other threads reach the window thread as user events.
 enum UserCode : Sint32 { PresentFrame, QuitRequest, CursorRequest, UrlRequest, WakeUp };
@@ -41,29 +40,12 @@ SDL_Window* window = nullptr;
 SDL_Cursor* arrowCursor = nullptr;
 SDL_Cursor* handCursor = nullptr;
 
-std::atomic<bool> minimised{false};
-std::atomic<bool> active{false};
-
-// The frame hand-over: the game thread copies its frame here, the window thread draws it.
-// At most one present event is pending at a time; later frames overwrite the buffer. It
-// always holds the last frame handed over, which is what presentChanged compares with.
-std::mutex frameLock;
-uint8_t lastFrame[frameBytes];
-bool frameReceived = false;
-bool framePending = false;
-// The blocks handed over since the window thread last drew, which it converts; and the
-// surface it drew into, which holds the rest (a new surface is drawn whole).
-FrameChanges undrawn;
-SDL_Surface* drawnSurface = nullptr;
 // How often the pump reads the open pads while it waits: the pad's latency stays below
 // the game thread's 10 ms frame.
 constexpr int padPollMs = 5;
 
-// Messages translated from SDL events and not yet handed out by getMessage.
-std::deque<Message> pending;
-// Messages the window posted to itself; handed out before any input, so the repost of a
-// double-click's second press comes before the release that followed it.
-std::deque<Message> posted;
+// Messages translated from SDL events or posted by the window, not yet handed out.
+MessageQueue messages;
 bool quitPending = false;
 int quitCode = 0;
 // A release that ends a drag belongs to the move loop; if the loop saw the button come
@@ -112,148 +94,6 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   SDL_PushEvent(&wake);
 }
 
-// ---- Scaled drawing ------------------------------------------------------------------
-
-// The window shows every frame pixel as a scale x scale block (set before the window is made).
-int scale = 1;
-// The magnified frame for window surfaces that are not 32-bit XRGB; converted from here.
-std::vector<uint32_t> magnified;
-
-// A window position as the game sees it: in frame pixels.
-uint32_t framePosition(int x, int y) {
-  return packPosition(windowToFrame(x, scale), windowToFrame(y, scale));
-}
-
-// Shows the given rectangles of the window surface on the screen.
-void showRects(const WindowRect* rects, int count) {
-  if (count == 0) return;
-  SDL_Rect sdlRects[maxChangedRects];
-  for (int i = 0; i < count; ++i) {
-    sdlRects[i] = SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h};
-  }
-  SDL_UpdateWindowSurfaceRects(window, sdlRects, count);
-}
-
-// The window's colour before the first frame.
-constexpr uint8_t backgroundRed = 68, backgroundGreen = 106, backgroundBlue = 96;
-
-// Copies the last frame (B, G, R, bottom row first) magnified into the window surface and
-// shows what changed; before the first frame the window shows its background colour.
-void drawFrame() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  WindowRect rects[maxChangedRects];
-  int count = 1;
-  rects[0] = WindowRect{0, 0, surface->w, surface->h};
-  {
-    std::lock_guard g(frameLock);
-    framePending = false;
-    if (!frameReceived) {
-      SDL_FillRect(surface, nullptr,
-                   SDL_MapRGB(surface->format, backgroundRed, backgroundGreen, backgroundBlue));
-      SDL_UpdateWindowSurface(window);
-      return;
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const SDL_PixelFormat* format = surface->format;
-    const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 &&
-                      format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-    if (surface != drawnSurface) markAll(undrawn);
-    drawnSurface = surface;
-    if (xrgb) {
-      magnifyChangedBlocks(lastFrame, undrawn, scale, static_cast<uint32_t*>(surface->pixels),
-                           surface->w, surface->h, static_cast<size_t>(surface->pitch));
-      count = changedRects(undrawn, scale, surface->w, surface->h, rects);
-    } else {
-      const int w = std::min(surface->w, width * scale);
-      const int h = std::min(surface->h, height * scale);
-      magnified.resize(static_cast<size_t>(w) * h);
-      magnifyFrame(lastFrame, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
-                        format->format, surface->pixels, surface->pitch);
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    undrawn = FrameChanges{};
-  }
-  showRects(rects, count);
-}
-
-// The system erased the window: shows the whole of the last frame again.
-void redrawWindow() {
-  {
-    std::lock_guard g(frameLock);
-    markAll(undrawn);
-  }
-  drawFrame();
-}
-
-// Unicode code point to code page 1250 byte, 0 when the page has no such character.
-// Built once from the system's converter so the page's table is not copied here.
-uint8_t codePage1250(uint32_t codePoint) {
-  if (codePoint >= 0x20 && codePoint < 0x80) return static_cast<uint8_t>(codePoint);
-  static uint32_t upper[128] = {};
-  static bool built = false;
-  if (!built) {
-    built = true;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1250");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      for (int b = 0x80; b < 0x100; ++b) {
-        char in = static_cast<char>(b);
-        uint32_t out = 0;
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(&out);
-        size_t inLeft = 1, outLeft = 4;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) {
-          upper[b - 0x80] = out;
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      }
-      iconv_close(cd);
-    }
-  }
-  if (codePoint < 0xA0 && codePoint >= 0x80) return 0;  // C1 controls are not characters
-  for (int i = 0; i < 128; ++i) {
-    if (upper[i] == codePoint && codePoint != 0) return static_cast<uint8_t>(0x80 + i);
-  }
-  return 0;
-}
-
-// Queues one Char message per code page byte of a UTF-8 text; other characters are dropped.
-void queueText(const char* text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s != 0) {
-    uint32_t cp = 0;
-    int extra = 0;
-    if (*s < 0x80) {
-      cp = *s;
-    } else if ((*s & 0xE0) == 0xC0) {
-      cp = *s & 0x1F;
-      extra = 1;
-    } else if ((*s & 0xF0) == 0xE0) {
-      cp = *s & 0x0F;
-      extra = 2;
-    } else if ((*s & 0xF8) == 0xF0) {
-      cp = *s & 0x07;
-      extra = 3;
-    } else {
-      ++s;
-      continue;
-    }
-    ++s;
-    bool valid = true;
-    for (int i = 0; i < extra; ++i, ++s) {
-      if ((*s & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (*s & 0x3F);
-    }
-    if (!valid) continue;
-    const uint8_t byte = codePage1250(cp);
-    if (byte != 0) pending.push_back(Message{MessageId::Char, byte, 0});
-  }
-}
-
 void setCursorNow(Cursor shape) {
   SDL_Cursor*& cursor = shape == Cursor::Hand ? handCursor : arrowCursor;
   if (cursor == nullptr) {
@@ -296,16 +136,6 @@ bool handleUserEvent(const SDL_Event& e) {
   return true;
 }
 
-// Hands out the window's own posted messages first, then translated input; false when
-// neither is waiting.
-bool takeQueued(Message& message) {
-  std::deque<Message>& queue = !posted.empty() ? posted : pending;
-  if (queue.empty()) return false;
-  message = queue.front();
-  queue.pop_front();
-  return true;
-}
-
 // Window thread: handles the requests SDL refused (see pushUserEvent).
 void handleStranded() {
   if (!anyStranded) return;
@@ -325,87 +155,59 @@ void translate(const SDL_Event& e) {
   // reports such a press: the motion or release after it does).
   int pressX = 0, pressY = 0;
   if (leftHeldForSdl && waylandTakePress(pressX, pressY)) {
-    pending.push_back(Message{MessageId::LButtonDown, 0, framePosition(pressX, pressY)});
+    messages.input.push_back(Message{MessageId::LButtonDown, 0, framePosition(pressX, pressY)});
   }
-  if (translateGamepadEvent(e, pending)) return;
+  if (translateGamepadEvent(e, messages.input)) return;
+  // The move loop measures a drag from the last left press, and keeps the release that
+  // ends it (see dropNextLeftRelease); the rest of the mouse is input.cpp's.
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+    const Rect r = windowRect();
+    pressGlobalX = r.left + e.button.x;
+    pressGlobalY = r.top + e.button.y;
+  }
+  if (e.type == SDL_SYSWMEVENT) {
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    if (leftHeldForSdl && x11LeftPress(e.syswm.msg, x, y, rootX, rootY)) {
+      pressGlobalX = rootX;
+      pressGlobalY = rootY;
+      messages.input.push_back(Message{MessageId::LButtonDown, 0, framePosition(x, y)});
+    }
+    return;
+  }
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    if (leftHeldForSdl) {
+      leftHeldForSdl = false;
+      SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    }
+    if (dropNextLeftRelease) {
+      dropNextLeftRelease = false;
+      if (SDL_GetTicks64() <= dropDeadline) return;
+    }
+  }
+  if (translateInput(e, messages.input)) return;
   switch (e.type) {
-    case SDL_KEYDOWN: {
-      const uint8_t code = virtualKey(e.key.keysym);
-      if (isSystemKey(e.key.keysym, code)) break;
-      pending.push_back(Message{MessageId::KeyDown, code, 0});
-      // These keys type control characters too, auto-repeats included.
-      if (code == vk::Back || code == vk::Return || code == vk::Escape) {
-        pending.push_back(Message{MessageId::Char, code, 0});
-      }
-      break;
-    }
-    case SDL_KEYUP: {
-      const uint8_t code = virtualKey(e.key.keysym);
-      if (!isSystemKey(e.key.keysym, code)) pending.push_back(Message{MessageId::KeyUp, code, 0});
-      break;
-    }
-    case SDL_TEXTINPUT:
-      // Left Alt combinations belong to the window manager (AltGr still types).
-      if ((SDL_GetModState() & KMOD_LALT) != 0) break;
-      queueText(e.text.text);
-      break;
-    case SDL_MOUSEMOTION:
-      pending.push_back(Message{MessageId::MouseMove, 0, framePosition(e.motion.x, e.motion.y)});
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      {
-        const Rect r = windowRect();
-        pressGlobalX = r.left + e.button.x;
-        pressGlobalY = r.top + e.button.y;
-      }
-      pending.push_back(Message{e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick
-                                                         : MessageId::LButtonDown,
-                                0, framePosition(e.button.x, e.button.y)});
-      break;
-    case SDL_SYSWMEVENT: {
-      int x = 0, y = 0, rootX = 0, rootY = 0;
-      if (leftHeldForSdl && x11LeftPress(e.syswm.msg, x, y, rootX, rootY)) {
-        pressGlobalX = rootX;
-        pressGlobalY = rootY;
-        pending.push_back(Message{MessageId::LButtonDown, 0, framePosition(x, y)});
-      }
-      break;
-    }
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      if (leftHeldForSdl) {
-        leftHeldForSdl = false;
-        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-      }
-      if (dropNextLeftRelease) {
-        dropNextLeftRelease = false;
-        if (SDL_GetTicks64() <= dropDeadline) break;
-      }
-      pending.push_back(Message{MessageId::LButtonUp, 0, framePosition(e.button.x, e.button.y)});
-      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          active = true;
+          setWindowActive(true);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          active = false;
-          pending.push_back(Message{MessageId::FocusLost, 0, 0});
+          setWindowActive(false);
+          messages.input.push_back(Message{MessageId::FocusLost, 0, 0});
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
-          minimised = true;
+          setWindowMinimised(true);
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          minimised = false;
+          setWindowMinimised(false);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           redrawWindow();
           break;
         case SDL_WINDOWEVENT_CLOSE:
-          pending.push_back(Message{MessageId::Close, 0, 0});
+          messages.input.push_back(Message{MessageId::Close, 0, 0});
           break;
         default:
           break;
@@ -413,28 +215,31 @@ void translate(const SDL_Event& e) {
       break;
     case SDL_QUIT:
       // The window manager or a signal (SIGINT, SIGTERM) asks the program to close.
-      pending.push_back(Message{MessageId::Close, 0, 0});
+      messages.input.push_back(Message{MessageId::Close, 0, 0});
       break;
     default:
       break;
   }
 }
 
-// Game thread: copies frame into the hand-over buffer when it differs from what the buffer
-// holds (or always), and asks the window thread to draw it; false when nothing changed.
-bool handOver(const uint8_t* frame, bool always) {
-  bool wasPending;
-  {
-    std::lock_guard g(frameLock);
-    if (!takeFrame(lastFrame, frameReceived, frame, always, undrawn)) return false;
-    wasPending = framePending;
-    framePending = true;
+// Hands out the next message without waiting, drawing frames and carrying out requests as
+// their events come: false when nothing is queued and SDL has no event left.
+bool pollMessage(Message& message) {
+  updateGamepads();
+  for (;;) {
+    if (messages.take(message)) return true;
+    handleStranded();
+    SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) return false;
+    translate(e);
   }
-  if (!wasPending) pushUserEvent(PresentFrame);
-  return true;
 }
 
 }  // namespace
+
+SDL_Window* sdlWindow() { return window; }
+
+void requestDraw() { pushUserEvent(PresentFrame); }
 
 // ---- Game thread side -------------------------------------------------------------
 
@@ -451,13 +256,6 @@ uint32_t tickCount() {
 void sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
 void postQuit() { pushUserEvent(QuitRequest); }
-
-void present(const uint8_t* frame) { handOver(frame, true); }
-
-bool presentChanged(const uint8_t* frame) { return handOver(frame, false); }
-
-bool windowMinimised() { return minimised; }
-bool windowActive() { return active; }
 
 void setCursor(Cursor cursor) {
   pushUserEvent(CursorRequest, reinterpret_cast<void*>(static_cast<intptr_t>(cursor)));
@@ -487,8 +285,7 @@ bool initVideo(std::string& error) {
   // otherwise does for as long as it runs; the keys of a game in play wake it as any
   // typing does.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  pending.clear();
-  posted.clear();
+  messages.clear();
   quitPending = false;
   quitCode = 0;
   dropNextLeftRelease = false;
@@ -526,8 +323,6 @@ Rect desktopRect() {
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return Rect{0, 0, 0, 0};
   return Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 }
-
-void setWindowScale(int factor) { scale = std::clamp(factor, minScale, maxScale); }
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -576,22 +371,12 @@ Rect windowRect() {
   return Rect{x, y, x + w, y + h};
 }
 
-bool pollMessage(Message& message) {
-  updateGamepads();
-  for (;;) {
-    if (takeQueued(message)) return true;
-    handleStranded();
-    SDL_Event e;
-    if (SDL_PollEvent(&e) == 0) return false;
-    translate(e);
-  }
-}
-
 bool getMessage(Message& message) {
   for (;;) {
     if (pollMessage(message)) return true;
-    // As with the classic quit message: it comes once nothing else is waiting.
+    // As with the classic quit message: it comes once nothing else is waiting, and once.
     if (quitPending) {
+      quitPending = false;
       message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
       return false;
     }
@@ -611,9 +396,7 @@ bool getMessage(Message& message) {
   }
 }
 
-void postMessage(const Message& message) {
-  posted.push_back(message);
-}
+void postMessage(const Message& message) { messages.posted.push_back(message); }
 
 // Two threads, as every desktop platform runs the game (platform/common/threaded_host.h).
 int runHost(const Host& host) { return common::runThreadedHost(host); }
@@ -703,11 +486,7 @@ void destroyWindow() {
   arrowCursor = handCursor = nullptr;
   stopGamepads();
   waylandStopWatching();
-  {
-    // A later window's surface may come at the same address.
-    std::lock_guard g(frameLock);
-    drawnSurface = nullptr;
-  }
+  forgetSurface();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
   // The game thread has ended: the sound output and its closer thread go with SDL.

@@ -1,4 +1,4 @@
-#include "platform/pad_keys.h"
+#include "platform/common/pad_keys.h"
 
 #include <cstddef>
 #include <iterator>

@@ -1,6 +1,9 @@
-// Sound on SDL: one audio device in queue mode. Each WAVE is decoded and converted to the
-// device's format once; playing it clears the queue and queues the converted samples, so a
-// new sound cuts off the one still playing.
+// The SDL platform's sound: one audio device in queue mode. Each WAVE is decoded and
+// converted to the device's format once; playing it clears the queue and queues the
+// converted samples, so a new sound cuts off the one still playing.
+// Implements: playSoundMemory, playSoundResource, stopSound, and closeSound for
+//   destroyWindow; WAVE in PCM, IMA ADPCM and Microsoft ADPCM (what SDL decodes).
+// Lacks: more than one sound at a time (the game plays one), volume control.
 //
 // An open device plays silence when it has nothing else: SDL's mixing thread wakes hundreds
 // of times a second and the desktop's sound server mixes the stream, together several
@@ -22,7 +25,7 @@
 
 #include "platform/platform.h"
 #include "platform/resources.h"
-#include "platform/sdl/sdl_sound_internal.h"
+#include "platform/sdl/sdl.h"
 #include "resources/resource_ids.h"
 
 namespace platform {

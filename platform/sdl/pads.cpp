@@ -1,9 +1,18 @@
-#include "platform/sdl/gamepad.h"
+// The SDL platform's pads: SDL game controllers (with SDL's mapping database), opened as SDL
+// reports them plugged in, whose buttons and left stick become the key messages the keyboard
+// gives (platform/common/pad_keys.h). Window thread only.
+// Implements: plugging and unplugging while the game runs, every pad at once, the D-pad,
+//   the left stick, A, B, X, Y, Back and Start.
+// Lacks: rumble, the right stick, triggers and touchpads (the game steers with none).
+#include <SDL.h>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
-#include "platform/pad_keys.h"
+#include "platform/common/pad_keys.h"
+#include "platform/messages.h"
+#include "platform/sdl/sdl.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,20 @@
-// The headless platform: the same functions as the SDL one, driven by tests.
+// The headless platform: every function of platform.h and window.h without a display, a
+// sound device or the system's clock, driven by the tests through headless.h. It is also
+// the smallest whole platform, the template for a new one: a new folder with these files
+// (window, frames, sound; input, pads and resources where it has them), built on
+// platform/common/ as this one is.
+// Implements: a clock that moves only when the game sleeps or a test moves it; the window
+//   as a rectangle; the pump as a queue the tests fill, which waits like a real one; the
+//   move loop as a drag the test sets; requests (quit, cursor, address) counted and kept.
+// Lacks: input translation (the tests inject the game's messages directly), pads, and
+//   resources (the tests link the generated table); frames are frames.cpp, sounds sound.cpp.
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <mutex>
 
-#include "platform/headless.h"
+#include "platform/common/message_queue.h"
+#include "platform/common/window_state.h"
+#include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -17,19 +26,12 @@ struct State {
   std::mutex lock;
   uint32_t ticks = 0;
   std::vector<uint32_t> sleeps;
-  bool minimised = false;
-  bool active = true;
-  int presents = 0;
-  std::vector<uint8_t> frame;
-  std::vector<std::vector<uint8_t>> firstFrames;
   int quits = 0;
-  std::vector<headless::SoundEvent> sounds;
   std::vector<Cursor> cursors;
   std::vector<std::string> urls;
   Rect desktop{0, 0, 1024, 768};
   Rect window;
-  std::deque<Message> queue;
-  std::deque<Message> posted;  // the window's own posts come before queued input
+  MessageQueue messages;  // the window's own posts come before queued input
   std::condition_variable queued;
   int dragX = 0, dragY = 0;
   // The next move loop stands for the desktop's move, which goes on after the call.
@@ -42,6 +44,9 @@ State& state() {
   static State s;
   return s;
 }
+
+// A fresh process's window has the focus, as after reset.
+[[maybe_unused]] const bool activeAtStart = (setWindowActive(true), true);
 
 }  // namespace
 
@@ -59,36 +64,8 @@ void sleepMs(uint32_t ms) {
 void postQuit() {
   std::lock_guard g(state().lock);
   ++state().quits;
-  state().queue.push_back(Message{MessageId::Quit, 0, 0});
+  state().messages.input.push_back(Message{MessageId::Quit, 0, 0});
   state().queued.notify_all();
-}
-
-void present(const uint8_t* frame) {
-  std::lock_guard g(state().lock);
-  ++state().presents;
-  state().frame.assign(frame, frame + frameBytes);
-  if (state().firstFrames.size() < 32) state().firstFrames.push_back(state().frame);
-}
-
-bool presentChanged(const uint8_t* frame) {
-  {
-    std::lock_guard g(state().lock);
-    if (!state().frame.empty() && std::memcmp(state().frame.data(), frame, frameBytes) == 0) {
-      return false;
-    }
-  }
-  present(frame);
-  return true;
-}
-
-bool windowMinimised() {
-  std::lock_guard g(state().lock);
-  return state().minimised;
-}
-
-bool windowActive() {
-  std::lock_guard g(state().lock);
-  return state().active;
 }
 
 void setCursor(Cursor cursor) {
@@ -101,29 +78,12 @@ void openUrl(const char* address) {
   state().urls.emplace_back(address);
 }
 
-void playSoundMemory(const uint8_t*, size_t size) {
-  std::lock_guard g(state().lock);
-  state().sounds.push_back({headless::SoundEvent::Memory, 0, size});
-}
-
-void playSoundResource(int id) {
-  std::lock_guard g(state().lock);
-  state().sounds.push_back({headless::SoundEvent::Resource, id, 0});
-}
-
-void stopSound() {
-  std::lock_guard g(state().lock);
-  state().sounds.push_back({headless::SoundEvent::Stop, 0, 0});
-}
-
 bool initVideo(std::string&) { return true; }
 
 Rect desktopRect() {
   std::lock_guard g(state().lock);
   return state().desktop;
 }
-
-void setWindowScale(int) {}
 
 bool createWindow(int x, int y, int width, int height, std::string&) {
   std::lock_guard g(state().lock);
@@ -144,27 +104,24 @@ bool getMessage(Message& message) {
   std::unique_lock g(state().lock);
   // Waits like a real pump; a test that never ends its loop is ended after a while,
   // as if the window had been closed, rather than hanging the suite.
-  if (!state().queued.wait_for(g, std::chrono::seconds(20), [] {
-        return !state().posted.empty() || !state().queue.empty();
-      })) {
+  if (!state().queued.wait_for(g, std::chrono::seconds(20),
+                               [] { return !state().messages.empty(); })) {
     message = Message{MessageId::Quit, 0, 0};
     return false;
   }
-  std::deque<Message>& from = state().posted.empty() ? state().queue : state().posted;
-  message = from.front();
-  from.pop_front();
+  state().messages.take(message);
   return message.id != MessageId::Quit;
 }
 
 void postMessage(const Message& message) {
   std::lock_guard g(state().lock);
-  state().posted.push_back(message);
+  state().messages.posted.push_back(message);
   state().queued.notify_all();
 }
 
 void postQuitMessage(int exitCode) {
   std::lock_guard g(state().lock);
-  state().queue.push_back(Message{MessageId::Quit, static_cast<uint32_t>(exitCode), 0});
+  state().messages.input.push_back(Message{MessageId::Quit, static_cast<uint32_t>(exitCode), 0});
   state().queued.notify_all();
 }
 
@@ -218,11 +175,11 @@ bool deliverMessages(const Host& host, int& exitCode) {
     {
       std::lock_guard g(state().lock);
       State& s = state();
-      if (s.posted.empty() && s.queue.empty()) return true;
-      fromPosted = !s.posted.empty();
-      message = fromPosted ? s.posted.front() : s.queue.front();
+      if (s.messages.empty()) return true;
+      fromPosted = !s.messages.posted.empty();
+      message = fromPosted ? s.messages.posted.front() : s.messages.input.front();
       if (message.id == MessageId::Quit) {
-        (fromPosted ? s.posted : s.queue).pop_front();
+        (fromPosted ? s.messages.posted : s.messages.input).pop_front();
         exitCode = static_cast<int>(message.wParam);
         return false;
       }
@@ -231,7 +188,8 @@ bool deliverMessages(const Host& host, int& exitCode) {
     // posts goes behind the message it is handling.
     if (!host.message(host.context, message, false)) return true;
     std::lock_guard g(state().lock);
-    (fromPosted ? state().posted : state().queue).pop_front();
+    MessageQueue& messages = state().messages;
+    (fromPosted ? messages.posted : messages.input).pop_front();
   }
 }
 
@@ -246,19 +204,16 @@ void reset() {
   State& s = state();
   s.ticks = 0;
   s.sleeps.clear();
-  s.minimised = false;
-  s.active = true;
-  s.presents = 0;
-  s.frame.clear();
-  s.firstFrames.clear();
+  setWindowMinimised(false);
+  setWindowActive(true);
+  resetFrames();
+  resetSounds();
   s.quits = 0;
-  s.sounds.clear();
   s.cursors.clear();
   s.urls.clear();
   s.desktop = Rect{0, 0, 1024, 768};
   s.window = Rect{};
-  s.queue.clear();
-  s.posted.clear();
+  s.messages.clear();
   s.dragX = s.dragY = 0;
   s.dragByDesktop = false;
   s.moveLoops = 0;
@@ -280,39 +235,13 @@ std::vector<uint32_t> sleeps() {
   return state().sleeps;
 }
 
-void setMinimised(bool minimised) {
-  std::lock_guard g(state().lock);
-  state().minimised = minimised;
-}
+void setMinimised(bool minimised) { setWindowMinimised(minimised); }
 
-void setActive(bool active) {
-  std::lock_guard g(state().lock);
-  state().active = active;
-}
-
-int presentCount() {
-  std::lock_guard g(state().lock);
-  return state().presents;
-}
-
-std::vector<uint8_t> lastFrame() {
-  std::lock_guard g(state().lock);
-  return state().frame;
-}
-
-std::vector<std::vector<uint8_t>> firstFrames() {
-  std::lock_guard g(state().lock);
-  return state().firstFrames;
-}
+void setActive(bool active) { setWindowActive(active); }
 
 int quitRequests() {
   std::lock_guard g(state().lock);
   return state().quits;
-}
-
-std::vector<SoundEvent> sounds() {
-  std::lock_guard g(state().lock);
-  return state().sounds;
 }
 
 std::vector<Cursor> cursorRequests() {
@@ -332,13 +261,13 @@ void setDesktop(int width, int height, int left, int top) {
 
 void injectMessage(const Message& message) {
   std::lock_guard g(state().lock);
-  state().queue.push_back(message);
+  state().messages.input.push_back(message);
   state().queued.notify_all();
 }
 
 size_t queuedMessages() {
   std::lock_guard g(state().lock);
-  return state().queue.size() + state().posted.size();
+  return state().messages.input.size() + state().messages.posted.size();
 }
 
 void setNextDrag(int dx, int dy, bool byDesktop) {

@@ -1,0 +1,204 @@
+// What the files of the SDL platform share among themselves and with its own tests
+// (tests/sdl/): nothing outside platform/sdl/ and tests/sdl/ includes it.
+//   window.cpp  the window thread's window and pump: requests of other threads, the move loop
+//   input.cpp   keys, typed text and the mouse as the game's messages
+//   frames.cpp  the frame hand-over and the window surface it is drawn into
+//   sound.cpp   one audio device in queue mode
+//   pads.cpp    game controllers as a second keyboard
+//   x11.cpp     what is asked of X11 directly: the pointer, the window's place, the manager's move
+//   wayland.cpp what is asked of Wayland directly: the compositor's move, the fixed size
+#pragma once
+
+#include <SDL.h>
+
+struct SDL_SysWMmsg;
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/messages.h"
+
+namespace platform {
+
+// ---- window.cpp --------------------------------------------------------------------------
+
+// The game's window, made by createWindow; null before and after. Window thread.
+SDL_Window* sdlWindow();
+
+// Asks the window thread to draw the frame handed over (an SDL event that wakes its wait).
+// Game thread, from present.
+void requestDraw();
+
+// ---- input.cpp ---------------------------------------------------------------------------
+
+// The virtual-key code of a key press or release. Every key gets one: fixed keys by their
+// position, letters and punctuation by what the layout types on them (key.sym), keys with
+// no code in the Windows model vk::Unassigned.
+uint8_t virtualKey(const SDL_Keysym& key);
+
+// True for a press or release the window manager's Alt menu takes (a system key): Alt held
+// without Ctrl, the Alt key itself included, and F10. AltGr is Ctrl+Alt, so its presses and
+// releases are the game's. The pump drops these.
+bool isSystemKey(const SDL_Keysym& key, uint8_t virtualKeyCode);
+
+// Appends to out the messages an SDL keyboard, text or mouse event gives, with positions
+// in frame pixels; false for other events (the pump's own). Window thread.
+bool translateInput(const SDL_Event& e, std::deque<Message>& out);
+
+
+// ---- x11.cpp -----------------------------------------------------------------------------
+// Kept in a file of its own because the X11 headers define names (None, Window, KeyPress...)
+// that clash with the game's.
+
+// The pointer's position on the desktop; true while the left button is down. Asked of the
+// X server directly: SDL's own answer is cached and refreshed only by raw input events,
+// which not every X server sends for synthetic input. Called by the move loop.
+bool globalPointer(SDL_Window* window, int& x, int& y);
+
+// The window's top-left corner on the desktop as the X server has it; false when the
+// window is not an X11 one. SDL's own answer is where the program last asked the window to
+// be, which a window manager may have refused or changed since.
+bool x11WindowCorner(SDL_Window* window, int& x, int& y);
+
+// Asks the window manager to move the window with the pointer, from (rootX, rootY) where
+// the left button went down, by the _NET_WM_MOVERESIZE request. Returns false, asking
+// nothing, when the window is not an X11 one, the manager does not offer the request or
+// the button is no longer held. Called by runMoveLoop on the window thread.
+bool x11StartMove(SDL_Window* window, int rootX, int rootY);
+
+// A left press in a raw X event SDL passes on (SDL_SYSWMEVENT): its window and desktop
+// positions; false for any other event. The pump reads presses there that SDL itself drops
+// (see runMoveLoop).
+bool x11LeftPress(const SDL_SysWMmsg* message, int& x, int& y, int& rootX, int& rootY);
+
+// ---- wayland.cpp -------------------------------------------------------------------------
+// The compositor's interactive move of the window. SDL offers it only through its hit test,
+// which decides at the press; the game decides once the pointer has moved, so it asks the
+// compositor itself, with the serial of the press that the move continues.
+
+// Starts following the seat's pointer buttons (for the serial of the last left press) when
+// the window is on Wayland; does nothing elsewhere. Called by createWindow.
+void waylandWatchPresses(SDL_Window* window);
+// Asks the compositor to move the window with the pointer while the left button is held.
+// Returns false, asking nothing, when the window is not a Wayland one or the button is no
+// longer held. Called by runMoveLoop on the window thread.
+bool waylandStartMove(SDL_Window* window);
+// A left press on the window (its window position) that came after the last
+// waylandStartMove and was not taken yet. SDL never reports it: the compositor kept the
+// release that ended the move, so SDL still holds the button down and drops the next press
+// as no change. Called by the pump on the window thread.
+bool waylandTakePress(int& x, int& y);
+// Tells the compositor the window's size is fixed at width x height (SDL 2.26 does not),
+// which makes tiling compositors float it. Called once SDL has shown the window, before
+// its first frame; does nothing off Wayland.
+void waylandFixSize(SDL_Window* window, int width, int height);
+// True when the window is on Wayland (where a client cannot place its own window).
+bool onWayland(SDL_Window* window);
+// Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
+void waylandStopWatching();
+
+// ---- frames.cpp --------------------------------------------------------------------------
+
+// Draws the frame handed over into the window surface and shows what changed; before the
+// first frame the window shows its background colour. Window thread.
+void drawFrame();
+// The system erased the window: shows the whole of the last frame again. Window thread.
+void redrawWindow();
+// Forgets the surface drawn into, since a later window's may come at the same address.
+// Called by destroyWindow.
+void forgetSurface();
+
+// ---- pads.cpp ----------------------------------------------------------------------------
+
+// Starts SDL's game-controller subsystem: pads already plugged in and those plugged in later
+// arrive as device events. Without it (no joystick support here) the game simply has no
+// pads. Called by createWindow.
+void openGamepads();
+
+// Whether any pad is open; the pump's wait then reads them every few milliseconds.
+bool gamepadsOpen();
+
+// Reads the pads and looks for pads plugged in or pulled out, queueing SDL events for what
+// changed (SDL does not do it by itself: the platform turns its automatic reading off).
+// Called by the pump whenever it looks for events.
+void updateGamepads();
+
+// Handles one SDL event if it is a pad's (plugging, buttons, sticks), appending the key
+// messages it gives to out; returns false for other events. Called by the pump.
+bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out);
+
+// Closes every open pad and forgets what they held. Called by destroyWindow before SDL_Quit.
+void stopGamepads();
+
+// ---- sound.cpp ---------------------------------------------------------------------------
+// Its shut-down, for destroyWindow, and its state, for its own code and the tests that look
+// into it (tests/sdl/sound_probe.cpp).
+
+// Samples in the device's format, ready to queue; empty when the WAVE did not decode.
+using Samples = std::vector<uint8_t>;
+
+// A memory block decoded before: a copy of its bytes, so that a block whose memory has been
+// reused for another sound is decoded again, and its samples.
+struct MemorySound {
+  std::vector<uint8_t> wave;
+  Samples samples;
+};
+
+// Whether the device has been tried: a failure is remembered, so that a machine without
+// sound pays for the attempt once and not on every call. An open device that fell silent
+// is closing, then closed, until the next sound.
+enum class DeviceState { Untried, Open, Closing, Closed, Unavailable };
+
+using Clock = std::chrono::steady_clock;
+
+// The device and everything decoded for it. Guarded by one lock, since tests and shut-down
+// may call from a thread other than the game thread, and the closer has a thread of its own.
+struct SoundState {
+  std::mutex lock;
+  DeviceState state = DeviceState::Untried;
+  SDL_AudioDeviceID device = 0;
+  std::map<int, Samples> resources;
+  std::map<std::pair<const uint8_t*, size_t>, MemorySound> blocks;
+
+  // The closer: a thread that closes the open device a while after `silentFrom`, when the
+  // last sound ended (worked out from its length: the closer never waits on the device,
+  // whose lock tests hold). A sound asked for while it closes waits in `pending` (one of the
+  // decoded samples above), played as soon as the device is open again.
+  std::thread closer;
+  std::condition_variable changed;
+  bool stopping = false;
+  Clock::time_point silentFrom;
+  Clock::duration silenceBeforeClosing = std::chrono::seconds(10);
+  const Samples* pending = nullptr;
+
+  ~SoundState() { stopCloser(); }
+
+  // Ends the closer thread, letting a close it started finish. With the lock not held.
+  void stopCloser() {
+    {
+      std::lock_guard g(lock);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (closer.joinable()) closer.join();
+    std::lock_guard g(lock);
+    stopping = false;
+  }
+};
+
+// The one state of the sound layer, made on first use.
+SoundState& sound();
+
+// Closes the device and forgets the decoded sounds and any earlier failure to open one:
+// the next sound starts afresh (re-reading SDL_AUDIODRIVER). Call it from the thread that
+// plays the sounds, or when that thread has ended.
+void closeSound();
+
+}  // namespace platform
