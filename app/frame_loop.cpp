@@ -155,9 +155,13 @@ GameSession& sessionOf(void* context) { return *static_cast<GameSession*>(contex
 
 bool startGame(void* context) {
   GameSession& session = sessionOf(context);
-  platform::seedRandom(gameTicks());
-  session.frame.reset(new uint8_t[platform::frameBytes]());
-  startUp(session.world, session.frame.get());
+  if (session.startStep == 0) {
+    platform::seedRandom(gameTicks());
+    session.frame.reset(new uint8_t[platform::frameBytes]());
+  }
+  // One step of start-up a call: a browser shows the loading bar between them.
+  startUpStep(session.world, session.frame.get(), session.startStep++);
+  if (session.startStep < startUpSteps) return false;
   session.loop = std::make_unique<FrameLoop>(session.world, session.frame.get(), session.mailbox);
   session.loop->begin();
   if (session.recorder != nullptr) session.recorder->startDone();

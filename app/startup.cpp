@@ -124,52 +124,66 @@ void drawLoadingProgress(void* context, int step) {
   platform::present(p.pixels);
 }
 
-void startUp(World& world, uint8_t* frame) {
-  loadPicture(world.texture, resource::stone);
-
-  {
-    Image strip;
-    loadPicture(strip, resource::flashStrip);
-    cutMaskFrames(world.maskFrames, strip);
-  }
-
+void startUpStep(World& world, uint8_t* frame, int step) {
+  // The loading bar's context is only pointers, the same at every step.
   LoadingProgress progress{&world.texture, frame, platform::frameWidth, platform::frameHeight};
-  drawLoadingProgress(&progress, 1);
+  switch (step) {
+    case 0: {
+      loadPicture(world.texture, resource::stone);
+      Image strip;
+      loadPicture(strip, resource::flashStrip);
+      cutMaskFrames(world.maskFrames, strip);
+      drawLoadingProgress(&progress, 1);
+      break;
+    }
+    case 1: {
+      Image sheet;
+      loadPicture(sheet, resource::fontSheet);
+      world.fontLarge = std::make_unique<Font>(sheet);
+      world.fontMedium = std::make_unique<Font>(*world.fontLarge);
+      world.fontSmall = std::make_unique<Font>(*world.fontLarge);
+      break;
+    }
+    case 2:
+      // An empty sheet (missing or undecodable) resamples to blank glyphs.
+      world.fontMedium->rescale(8, 16, drawLoadingProgress, &progress, 1, 7);
+      break;
+    case 3:
+      world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10);
+      break;
+    case 4: {
+      // Silence, played only to open the sound output before the first real effect.
+      platform::playSoundMemory(warmUpPcm(), warmUpPcmSize);
+      platform::playSoundMemory(warmUpAdpcm(), warmUpAdpcmSize);
+      drawLoadingProgress(&progress, 10);
 
-  {
-    Image sheet;
-    loadPicture(sheet, resource::fontSheet);
-    world.fontLarge = std::make_unique<Font>(sheet);
+      // The menu, the high-score screen and the pause menu show the same half-bright
+      // stone: one picture, held by the three of them.
+      const SharedPicture halfBrightStone =
+          makeHalfBrightStone(platform::frameWidth, platform::frameHeight, world.texture);
+
+      world.game = std::make_unique<GameState>();
+      world.game->prepare(world.texture, halfBrightStone);
+      world.game->newGame(5, 0);
+
+      world.menu = std::make_unique<MainMenu>();
+      world.menu->prepare(halfBrightStone);
+
+      world.scores = std::make_unique<HighScoreTable>();
+      world.scores->prepare(halfBrightStone);
+      world.scores->load("hiscores");
+
+      world.ripples = std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth,
+                                                         platform::frameHeight);
+      break;
+    }
+    default:
+      break;
   }
-  world.fontMedium = std::make_unique<Font>(*world.fontLarge);
-  world.fontSmall = std::make_unique<Font>(*world.fontLarge);
-  // An empty sheet (missing or undecodable) resamples to blank glyphs.
-  world.fontMedium->rescale(8, 16, drawLoadingProgress, &progress, 1, 7);
-  world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10);
+}
 
-  // Silence, played only to open the sound output before the first real effect.
-  platform::playSoundMemory(warmUpPcm(), warmUpPcmSize);
-  platform::playSoundMemory(warmUpAdpcm(), warmUpAdpcmSize);
-  drawLoadingProgress(&progress, 10);
-
-  // The menu, the high-score screen and the pause menu show the same half-bright stone:
-  // one picture, held by the three of them.
-  const SharedPicture halfBrightStone =
-      makeHalfBrightStone(platform::frameWidth, platform::frameHeight, world.texture);
-
-  world.game = std::make_unique<GameState>();
-  world.game->prepare(world.texture, halfBrightStone);
-  world.game->newGame(5, 0);
-
-  world.menu = std::make_unique<MainMenu>();
-  world.menu->prepare(halfBrightStone);
-
-  world.scores = std::make_unique<HighScoreTable>();
-  world.scores->prepare(halfBrightStone);
-  world.scores->load("hiscores");
-
-  world.ripples = std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth,
-                                                     platform::frameHeight);
+void startUp(World& world, uint8_t* frame) {
+  for (int step = 0; step < startUpSteps; ++step) startUpStep(world, frame, step);
 }
 
 void shutDown(World& world) {

@@ -50,5 +50,10 @@ constexpr size_t warmUpAdpcmSize = 1084;
 // Fills world in start-up order; frame is the 320x240 frame buffer the loading bar uses.
 // A missing picture resource posts quit and leaves its image empty.
 void startUp(World& world, uint8_t* frame);
+// The same work in startUpSteps steps, run in order 0, 1, ... by a host that shows the
+// loading bar between them (a browser page, whose one thread must return to the browser
+// for anything to appear). Each step that moves the bar presents the frame.
+constexpr int startUpSteps = 5;
+void startUpStep(World& world, uint8_t* frame, int step);
 // Destroys what startUp made, in reverse order. The shade tables stay.
 void shutDown(World& world);

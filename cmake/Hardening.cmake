@@ -5,8 +5,10 @@
 # CMAKE_<LANG>_FLAGS or CMAKE_EXE_LINKER_FLAGS (dpkg-buildflags) decide where they say
 # anything about the same protection, since our options would come after theirs.
 # Windows builds are left to their own toolchain's defaults: MinGW's stack protector and
-# fortify need its libssp, and the ELF linker options mean nothing there.
-if(WIN32 OR MSVC)
+# fortify need its libssp, and the ELF linker options mean nothing there. WebAssembly is
+# left alone too: its memory holds no code to jump into, and Emscripten's libc has no stack
+# protector guard to link against.
+if(WIN32 OR MSVC OR EMSCRIPTEN)
   return()
 endif()
 

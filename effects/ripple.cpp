@@ -41,7 +41,8 @@ float ringTime(unsigned f, unsigned frameCount) {
 
 std::unique_ptr<uint8_t[]> makeRingFrames(unsigned size, unsigned frameCount, float waves) {
   const size_t frameBytes = size_t{size} * size;
-  auto frames = std::make_unique_for_overwrite<uint8_t[]>(frameBytes * frameCount);
+  // new[] without () leaves the bytes unset: every one is written before it is read.
+  std::unique_ptr<uint8_t[]> frames(new uint8_t[frameBytes * frameCount]);
   for (unsigned f = 0; f < frameCount; ++f) {
     makeRingFrame(frames.get() + f * frameBytes, size, ringTime(f, frameCount), waves);
   }
@@ -89,8 +90,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
       height_(height),
       fieldWidth_(width + 1),
       fieldHeight_(height + 1),
-      heights_(std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(fieldWidth_) *
-                                                           static_cast<size_t>(fieldHeight_))),
+      heights_(new uint16_t[static_cast<size_t>(fieldWidth_) * static_cast<size_t>(fieldHeight_)]),
       stampReach_(std::make_unique<int32_t[]>(static_cast<size_t>(frameCount))),
       stampStart_(std::make_unique<size_t[]>(static_cast<size_t>(frameCount))),
       foldedColumns_(std::make_unique<int32_t[]>(static_cast<size_t>(2 * ringSize_ - 1))) {
@@ -107,7 +107,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
   // empty margin would only add zeros. Two passes over the rings (a frame's reach first,
   // then its stamp) keep just one quarter ring at a time besides the stamps.
   const int size = ringSize_;
-  const auto quarter = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size) * size);
+  const std::unique_ptr<uint8_t[]> quarter(new uint8_t[static_cast<size_t>(size) * size]);
   const auto makeQuarter = [&](int f) {
     makeRingFrame(quarter.get(), ringSize,
                   ringTime(static_cast<unsigned>(f), static_cast<unsigned>(frameCount_)),
@@ -126,7 +126,7 @@ RippleBackground::RippleBackground(int frameCount, unsigned ringSize, int dropCo
     stampStart_[f] = stampBytes;
     stampBytes += static_cast<size_t>(reach + 1) * static_cast<size_t>(2 * reach + 1);
   }
-  stamps_ = std::make_unique_for_overwrite<uint8_t[]>(stampBytes);
+  stamps_.reset(new uint8_t[stampBytes]);
   for (int f = 0; f < frameCount_; ++f) {
     const int reach = stampReach_[f];
     if (reach < 0) continue;

@@ -55,13 +55,14 @@ constexpr uint8_t windowButtonsShape[220] = {
 unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }
 
 // Which of the vector row blends below an operation has; none for any other operation.
+// (Only x86 builds have those blends: elsewhere the kinds go unread.)
 enum class RowKind { none, add, screen, addHalf };
 
 // The three blend operations as inline functions of the walk below; each is the same
 // arithmetic as its namesake. All three leave a sample alone where the mask is 0.
 struct AddOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::add;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::add;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = m + d;
     return sum > 255 ? 255 : sum;
@@ -69,12 +70,12 @@ struct AddOp {
 };
 struct ScreenOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::screen;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::screen;
   unsigned operator()(unsigned m, unsigned d) const { return m + d * (255 - m) / 255; }
 };
 struct AddHalfOp {
   static constexpr bool zeroKeeps = true;
-  static constexpr RowKind rowKind = RowKind::addHalf;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::addHalf;
   unsigned operator()(unsigned m, unsigned d) const {
     const unsigned sum = d + m / 2;
     return sum > 255 ? 255 : sum;
@@ -83,7 +84,7 @@ struct AddHalfOp {
 // Any other operation, called through its pointer for every sample.
 struct AnyOp {
   static constexpr bool zeroKeeps = false;
-  static constexpr RowKind rowKind = RowKind::none;
+  [[maybe_unused]] static constexpr RowKind rowKind = RowKind::none;
   BlendOp op;
   unsigned operator()(unsigned m, unsigned d) const { return op(m, d); }
 };
@@ -412,8 +413,8 @@ void tileTextureHalved(uint8_t* pixels, unsigned width, unsigned height, const I
 }
 
 SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& texture) {
-  std::shared_ptr<uint8_t[]> picture =
-      std::make_shared_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height * 3);
+  // Left unset (new[] without ()): tileTextureHalved writes every byte.
+  std::shared_ptr<uint8_t[]> picture(new uint8_t[static_cast<size_t>(width) * height * 3]);
   tileTextureHalved(picture.get(), width, height, texture);
   return picture;
 }
@@ -426,9 +427,18 @@ void buildShadeTable(ShadeTable& table, float factor) {
   }
 }
 
-float shadeFactor35() { return std::bit_cast<float>(0x3EB33334u); }
+namespace {
+// The float with these bits (std::bit_cast, which not every C++20 library has yet).
+float floatFromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+}  // namespace
 
-float shadeFactor65() { return std::bit_cast<float>(0x3F266666u); }
+float shadeFactor35() { return floatFromBits(0x3EB33334u); }
+
+float shadeFactor65() { return floatFromBits(0x3F266666u); }
 
 Image makeRightArrowIcon() {
   return makeIcon(10, 11, [](uint32_t x, uint32_t y) { return arrowShape[6 * x + mirror(y)]; });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -52,8 +53,13 @@ TEST(BlendOps, ZeroMaskLeavesEverySampleAlone) {
 }
 
 TEST(ShadeTables, FactorsHaveTheirBitPatterns) {
-  EXPECT_EQ(std::bit_cast<uint32_t>(shadeFactor35()), 0x3EB33334u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(shadeFactor65()), 0x3F266666u);
+  const auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  EXPECT_EQ(bits(shadeFactor35()), 0x3EB33334u);
+  EXPECT_EQ(bits(shadeFactor65()), 0x3F266666u);
 }
 
 TEST(ShadeTables, TruncateTheExactProduct) {

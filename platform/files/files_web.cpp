@@ -1,0 +1,214 @@
+// The file service in the browser: a "file" is an entry of the page's localStorage, named
+// "quobex2/" + its name and holding the file's bytes in base64 ("hiscores": the same 1500
+// bytes a desktop build keeps, so a table moves between them as a file, see the page's
+// Download and Load buttons).
+//
+// localStorage rather than IndexedDB: the game reads and saves its table in the middle of a
+// frame, on the page's only thread, and expects the answer at once (the desktop's save
+// reads the file again, merges its one new record and replaces the file in one go).
+// localStorage answers synchronously, so a save is that same read-merge-write with nothing
+// in between; IndexedDB answers only in later events, which would need a frame loop that
+// waits or a save that merges after the game moved on. A tab's read sees what another tab
+// of the same site stored before, so two tabs that each save a record keep both (a
+// browser passes a write on to the other tabs within milliseconds; two saves closer than
+// that could still lose one, as two disks' worth of caches would).
+//
+// The game never stops for the storage: when the page may not use it (blocked by the
+// browser's settings, a private window that refuses it: reading it throws), when it is
+// full, or when it was cleared behind the game's back, the table lives on in a copy in the
+// page's memory (every table read or saved this session), the page says so once in its
+// notice line, and saves go on trying the storage. An entry that is not base64 of exactly
+// the expected size reads as a damaged file does: not at all (an empty table).
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// Makes the page's storage object (once): the memory copy, the notice said at most once,
+// and the functions the page's Download and Load buttons call (window.quobexScores).
+// In node (the unit tests) there is no localStorage: everything lives in memory.
+EM_JS(void, installStorage, (), {
+  var root = typeof window !== "undefined" ? window : globalThis;
+  if (root.quobexScores) return;
+  var prefix = "quobex2/";
+  var memory = {};  // name -> Uint8Array: the tables read or saved this session
+  var noticeGiven = false;
+
+  function notice(text) {
+    if (noticeGiven) return;
+    noticeGiven = true;
+    console.warn("quobex2: " + text);
+    if (root.quobexPage && root.quobexPage.notice) root.quobexPage.notice(text);
+  }
+  function storage() {
+    try {
+      var s = root.localStorage;
+      return s ? s : null;
+    } catch (e) {
+      return null;
+    }
+  }
+  function toBase64(bytes) {
+    var text = "";
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return btoa(text);
+  }
+  var unavailable = "This browser does not let the page keep data, so the high scores " +
+                    "last only until the page is closed.";
+
+  // The bytes of a file: {status: "ok", bytes} from the storage or the memory copy,
+  // "missing", or "damaged" (not base64 of size bytes).
+  function read(name, size) {
+    var s = storage();
+    var text = null;
+    var failed = !s;
+    if (s) {
+      try {
+        text = s.getItem(prefix + name);
+      } catch (e) {
+        failed = true;
+      }
+    }
+    if (failed) {
+      notice(unavailable);
+      return memory[name] ? {status: "ok", bytes: memory[name]} : {status: "missing"};
+    }
+    if (text === null) {
+      if (!memory[name]) return {status: "missing"};
+      notice("The browser's data for this page was cleared; the high scores of this " +
+             "session are kept and stored again with the next record.");
+      return {status: "ok", bytes: memory[name]};
+    }
+    var bytes;
+    try {
+      var binary = atob(text);
+      if (binary.length !== size) return {status: "damaged"};
+      bytes = new Uint8Array(size);
+      for (var i = 0; i < size; ++i) bytes[i] = binary.charCodeAt(i);
+    } catch (e) {
+      return {status: "damaged"};
+    }
+    memory[name] = bytes;
+    return {status: "ok", bytes: bytes};
+  }
+
+  // Stores the bytes of a file; true when the browser's storage took them (the memory copy
+  // always does).
+  function write(name, bytes) {
+    memory[name] = new Uint8Array(bytes);
+    var s = storage();
+    if (!s) {
+      notice(unavailable);
+      return false;
+    }
+    try {
+      s.setItem(prefix + name, toBase64(bytes));
+      return true;
+    } catch (e) {
+      var full = e && (e.name === "QuotaExceededError" || e.name === "NS_ERROR_DOM_QUOTA_REACHED" ||
+                       e.code === 22);
+      notice(full ? "The browser's storage for this page is full, so the high scores last " +
+                        "only until the page is closed."
+                  : unavailable);
+      return false;
+    }
+  }
+
+  var tableName = "hiscores", tableSize = 1500;
+  root.quobexScores = {
+    read: read,
+    write: write,
+    // The table as the desktop's "hiscores" file, or null when none was saved yet.
+    table: function() {
+      var r = read(tableName, tableSize);
+      return r.status === "ok" ? r.bytes : null;
+    },
+    // Takes a "hiscores" file's bytes as the table (the menu shows it when it opens the
+    // table next; a record of a game merges into it). A message for the notice line.
+    load: function(bytes) {
+      if (bytes.length !== tableSize) {
+        return "That file is not a Quobex 2 high score table (a hiscores file has " +
+               tableSize + " bytes).";
+      }
+      return write(tableName, bytes) ? "High scores loaded."
+                                     : "High scores loaded for this session only.";
+    }
+  };
+});
+
+// The bytes of name into out when the storage (or this session's copy) holds exactly size
+// bytes: 1; 0 otherwise.
+EM_JS(int, storageRead, (const char* name, uint8_t* out, int size), {
+  var root = typeof window !== "undefined" ? window : globalThis;
+  var r = root.quobexScores.read(UTF8ToString(name), size);
+  if (r.status !== "ok") return 0;
+  HEAPU8.set(r.bytes, out);
+  return 1;
+});
+
+// Stores size bytes as name: 1 when the browser's storage took them, 0 when only this
+// session's copy did.
+EM_JS(int, storageWrite, (const char* name, const uint8_t* bytes, int size), {
+  var root = typeof window !== "undefined" ? window : globalThis;
+  return root.quobexScores.write(UTF8ToString(name), HEAPU8.subarray(bytes, bytes + size)) ? 1 : 0;
+});
+
+// The entry's name for a path: its last part. The page's storage is one folder per site,
+// and the game names the table "hiscores" when it reads it but by a full path ("/hiscores",
+// made in the runtime's own root folder) when it saves it.
+std::string entryName(const char* path) {
+  const std::string whole(path);
+  const size_t slash = whole.find_last_of("/\\");
+  return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+bool readStored(const std::string& name, uint8_t* bytes, size_t size) {
+  installStorage();
+  return storageRead(name.c_str(), bytes, static_cast<int>(size)) == 1;
+}
+
+// The page's buttons work before the game first reads its table.
+struct InstallAtStart {
+  InstallAtStart() { installStorage(); }
+} installAtStart;
+
+}  // namespace
+
+// No file handles in the browser: a stored value is taken whole.
+bool writeAll(FileHandle, const uint8_t*, size_t) { return false; }
+
+bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
+  return readStored(entryName(path), bytes, size);
+}
+
+// One thread and a storage that writes a value whole: nothing to lock, nothing to open.
+FileReplacement::FileReplacement(const char* path) : target_(entryName(path)), output_(0) {
+  installStorage();
+}
+FileReplacement::~FileReplacement() {
+  // The fields of the systems' own saves, which have files to lock and make.
+  (void)locked_;
+  (void)createdHere_;
+}
+
+bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
+  return readStored(target_, bytes, size);
+}
+
+// The write step is a file's; a stored value has none, so step goes unused.
+bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep) {
+  if (committed_) return false;
+  committed_ = true;
+  return storageWrite(target_.c_str(), bytes, static_cast<int>(size)) == 1;
+}
+
+// The page's storage is already the player's own, per site.
+DataDirectory userDataDirectory() { return {}; }
+
+bool enterDataDirectory(const DataDirectory&, std::string&) { return true; }
+
+}  // namespace platform

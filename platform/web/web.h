@@ -1,0 +1,41 @@
+// What the files of the browser platform share (private to platform/web and its tests).
+// Everything runs on the page's one thread: the browser's event handlers queue messages,
+// and the display-frame callback (window.cpp) hands them to the game, then runs a frame.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/messages.h"
+
+namespace platform::web {
+
+// input.cpp: the virtual-key code of a key by its KeyboardEvent.code (where it sits on
+// the keyboard, whatever the layout), with KeyboardEvent.key deciding only on the keypad
+// (digits with NumLock, the navigation keys without); vk::Unassigned for a key the
+// Windows keyboard model has no code for. Called by the key handler and by the tests.
+uint8_t virtualKey(const char* code, const char* key);
+// The code page 1250 byte of a Unicode character, 0 when the page has none (or for a
+// control character). Called for every typed character.
+uint8_t codePage1250(uint32_t codePoint);
+// The character a KeyboardEvent.key names when it is one character (UTF-8), else 0
+// ("Enter", "ArrowLeft", "Dead" and the like).
+uint32_t singleCharacter(const char* key);
+// Whether the page's own handling of a key is to be kept (browser shortcuts, function
+// keys, Tab); any other key the game takes alone (no scrolling, no find-as-you-type).
+bool browserKeepsKey(const char* code, bool ctrl, bool alt, bool meta);
+// Registers the page's keyboard, mouse, focus and visibility handlers. Called once by runHost.
+void installInput();
+
+// window.cpp: queues a message of the page's events for the next display frame; a mouse
+// move replaces a move still waiting at the end of the queue.
+void queueMessage(const Message& message);
+// True once the game ended: the page's keys are the page's own again.
+bool gameEnded();
+// The window's state as the page's focus and visibility handlers keep it.
+void setActive(bool active);
+void setMinimised(bool minimised);
+
+// frames.cpp: draws the frame again whole (after the canvas was made anew or resized).
+void redrawAll();
+
+}  // namespace platform::web

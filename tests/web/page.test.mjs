@@ -1,0 +1,132 @@
+// The page in a real headless chromium: it loads from a plain static server, stays crisp at
+// any window size, keeps the game's window parts working, and the published page carries
+// no test hooks. Run by `node --test tests/web/` after tools/build-web.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  serve, launch, pageDir, testPageDir, waitForMenu, canvasPixels, decodePng, clickFrame,
+} from './lib.mjs';
+
+let browser, published, testing;
+before(async () => {
+  browser = await launch();
+  published = await serve(pageDir);
+  testing = await serve(testPageDir);
+});
+after(async () => {
+  await browser?.close();
+  published?.stop();
+  testing?.stop();
+});
+
+// The menu shows once start-up is over: a few frames after the first (the loading bar).
+async function openMenu(context, url, viewport = { width: 800, height: 640 }) {
+  const page = await context.newPage();
+  await page.setViewportSize(viewport);
+  await page.goto(url);
+  await waitForMenu(page);
+  return page;
+}
+
+test('the published page starts the game and has no test hooks', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, published.url);
+  const hooks = await page.evaluate(() =>
+    Object.keys(window.Module).filter((name) => name.startsWith('_webTest')));
+  assert.deepEqual(hooks, []);
+  // The loading bar went when the game drew; the canvas holds the game's picture.
+  assert.equal(await page.locator('#loading').isVisible(), false);
+  const pixels = await canvasPixels(page);
+  assert.ok(pixels.some((v, i) => i % 4 !== 3 && v !== 0), 'the canvas is not black');
+  await context.close();
+});
+
+// Every frame pixel is an N x N square of its colour on the screen, at the largest N that
+// fits the page (the bar under the game takes 40 pixels).
+for (const [width, height, scale] of [[700, 560, 2], [1400, 1100, 4]]) {
+  test(`the canvas is crisp at ${width}x${height} (scale ${scale})`, async () => {
+    const context = await browser.newContext();
+    const page = await openMenu(context, testing.url, { width, height });
+    // Stop the water so that the canvas and the screenshot show the same picture.
+    await page.evaluate(() => Module._webTestHold());
+    await page.waitForTimeout(100);
+    const box = await page.locator('#screen').boundingBox();
+    assert.equal(box.width, 320 * scale);
+    assert.equal(box.height, 240 * scale);
+    assert.equal(box.x, Math.floor((width - 320 * scale) / 2));
+    const canvas = await canvasPixels(page);
+    const shot = decodePng(await page.screenshot({ clip: box }));
+    assert.equal(shot.width, 320 * scale);
+    let wrong = 0;
+    for (let y = 0; y < shot.height; ++y) {
+      for (let x = 0; x < shot.width; ++x) {
+        const s = 4 * (y * shot.width + x);
+        const c = 4 * (Math.floor(y / scale) * 320 + Math.floor(x / scale));
+        if (shot.rgba[s] !== canvas[c] || shot.rgba[s + 1] !== canvas[c + 1] ||
+            shot.rgba[s + 2] !== canvas[c + 2]) ++wrong;
+      }
+    }
+    assert.equal(wrong, 0, `${wrong} screen pixels are not their frame pixel's colour`);
+    await context.close();
+  });
+}
+
+test('the web link opens in a new tab without a way back to the game', async () => {
+  const context = await browser.newContext();
+  await context.route('https://quobex2.org/**', (route) =>
+    route.fulfill({ contentType: 'text/html', body: '<title>site</title>' }));
+  const page = await openMenu(context, testing.url);
+  const [tab] = await Promise.all([context.waitForEvent('page'), clickFrame(page, 240, 220)]);
+  await tab.waitForLoadState();
+  assert.equal(tab.url(), 'https://quobex2.org/');
+  assert.equal(await tab.evaluate(() => window.opener), null);
+  // The game goes on in its own tab.
+  assert.equal(await page.locator('#ended').isVisible(), false);
+  await context.close();
+});
+
+test('the close button ends the game and the page offers to start again', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, testing.url);
+  await clickFrame(page, 312, 6);
+  await page.locator('#ended').waitFor({ state: 'visible', timeout: 5000 });
+  await page.locator('#again').click();
+  await waitForMenu(page);
+  assert.equal(await page.locator('#ended').isVisible(), false);
+  await context.close();
+});
+
+test('the picture turns grey while the page has not the focus, and back', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, testing.url);
+  const isGrey = (pixels) => {
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i] !== pixels[i + 1] || pixels[i + 1] !== pixels[i + 2]) return false;
+    }
+    return true;
+  };
+  assert.equal(isGrey(await canvasPixels(page)), false);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(300);
+  assert.equal(isGrey(await canvasPixels(page)), true);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await page.waitForTimeout(300);
+  assert.equal(isGrey(await canvasPixels(page)), false);
+  await context.close();
+});
+
+test('keys the game uses do not scroll the page, the browser\'s own keys stay its own', async () => {
+  const context = await browser.newContext();
+  const page = await openMenu(context, testing.url);
+  await page.evaluate(() => {
+    window.quobexKeys = {};
+    window.addEventListener('keydown', (e) => { window.quobexKeys[e.code] = e.defaultPrevented; });
+  });
+  for (const key of ['ArrowDown', 'Space', 'Backspace', 'KeyP', 'F2', 'Tab']) {
+    await page.keyboard.press(key);
+  }
+  const seen = await page.evaluate(() => window.quobexKeys);
+  assert.deepEqual(seen,
+    { ArrowDown: true, Space: true, Backspace: true, KeyP: true, F2: false, Tab: false });
+  await context.close();
+});
