@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/scale.h"
 
 namespace {
@@ -47,9 +48,10 @@ bool applyVersion(CommandLine& line, const char*, std::string&) {
 
 constexpr CommandLineOption ownOptions[] = {
     {"--user-data", nullptr,
-     "keep the high scores in ${XDG_DATA_HOME:-~/.local/share}/\n"
-     "quobex2/ (made when missing), not in the working directory;\n"
-     "the desktop entry starts the game this way",
+     "keep the high scores in\n"
+     "{data} (made when missing),\n"
+     "not in the working directory; the desktop entry starts the\n"
+     "game this way",
      applyUserData},
     {"--scale", "N",
      "show every pixel as an N x N block (1 to 8), lowered to\n"
@@ -150,7 +152,10 @@ std::string helpText(std::span<const CommandLineOption> options) {
       "              X and Y Up, Start P\n"
       "\n"
       "The high scores are kept in the file \"hiscores\" in the working directory,\n"
-      "or with --user-data in ${XDG_DATA_HOME:-~/.local/share}/quobex2/.\n";
+      "or with --user-data in {data}.\n";
+  // The data directory as the system's own users write it.
+  const std::string data = platform::dataDirectoryForHelp();
+  for (size_t at; (at = text.find("{data}")) != std::string::npos;) text.replace(at, 6, data);
   return text;
 }
 

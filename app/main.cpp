@@ -6,10 +6,14 @@
 #include "app/program.h"
 #include "app/recording.h"
 #include "app/user_data.h"
+#include "platform/console.h"
 
 int main(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
-  if (line.action != CommandLine::Action::Play) return answerWithoutPlaying(line);
+  if (line.action != CommandLine::Action::Play) {
+    platform::attachStartingConsole();
+    return answerWithoutPlaying(line);
+  }
   // The recording is made where the working directory names it, before the data
   // directory may become the working one.
   Recorder recorder;

@@ -1,5 +1,7 @@
 #include "app/window_proc.h"
 
+#include <cstdlib>
+
 #include "app/recording.h"
 #include "screen/window_buttons.h"
 
@@ -23,9 +25,31 @@ bool toMailbox(const Message& message, bool mayWait) {
   return deliverInput(*inputMailbox, message, mayWait);
 }
 
+bool sameCorner(const platform::Rect& a, const platform::Rect& b) {
+  return a.left == b.left && a.top == b.top;
+}
+
+void onRelease(const Message& message);
+
+// The drag is over with the button up: if the window stayed where it was, the desktop did
+// not move it, and the press was a click after all: its release goes to the screens at the
+// press position.
+void endDrag(const Message& message) {
+  WindowButtons& b = windowButtons;
+  b.dragging = false;
+  if (sameCorner(platform::windowRect(), b.rectAtPress)) {
+    onRelease(Message{MessageId::LButtonUp, message.wParam, b.pressPosition});
+  }
+}
+
 void onPress(const Message& message) {
   WindowButtons& b = windowButtons;
+  // A drag whose release went to the desktop has ended by the time the button comes down
+  // again.
+  b.dragging = false;
+  b.mayDrag = false;
   b.rectAtPress = platform::windowRect();
+  b.pressPosition = message.lParam;
   toMailbox(message, true);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
@@ -41,20 +65,39 @@ void onPress(const Message& message) {
     b.armClose = true;
     return;
   }
-  // Anywhere else the press drags the window. A press that did not move it was a click:
-  // the move loop kept the release, so hand one on at the press position.
-  platform::runMoveLoop();
-  const platform::Rect now = platform::windowRect();
-  if (now.left == b.rectAtPress.left && now.top == b.rectAtPress.top) {
-    windowProc(Message{MessageId::LButtonUp, message.wParam, message.lParam});
-  }
+  // Anywhere else the press drags the window, but only once the pointer has gone a few
+  // pixels with the button held (onMove): until then it is a click.
+  b.mayDrag = true;
+}
+
+bool onMove(const Message& message, bool mayWait) {
+  const bool delivered = toMailbox(message, mayWait);
+  WindowButtons& b = windowButtons;
+  if (!b.mayDrag) return delivered;
+  const int dx = platform::positionX(message.lParam) - platform::positionX(b.pressPosition);
+  const int dy = platform::positionY(message.lParam) - platform::positionY(b.pressPosition);
+  if (std::abs(dx) < dragDistance && std::abs(dy) < dragDistance) return delivered;
+  b.mayDrag = false;
+  b.dragging = true;
+  // A move loop of the platform's own ends with the button up and keeps the release; the
+  // desktop's move goes on after the call, and its release comes back only if the
+  // desktop refused to move the window.
+  if (platform::runMoveLoop()) endDrag(message);
+  return delivered;
 }
 
 void onRelease(const Message& message) {
   WindowButtons& b = windowButtons;
-  toMailbox(message, true);
-  const int x = platform::positionX(message.lParam);
-  const int y = platform::positionY(message.lParam);
+  if (b.dragging) {
+    endDrag(message);
+    return;
+  }
+  // A press that never became a drag is a click where it was pressed.
+  const uint32_t position = b.mayDrag ? b.pressPosition : message.lParam;
+  b.mayDrag = false;
+  toMailbox(Message{MessageId::LButtonUp, message.wParam, position}, true);
+  const int x = platform::positionX(position);
+  const int y = platform::positionY(position);
   if (!inRange(y, windowButtonsTop)) {
     b.armMinimise = false;
     b.armClose = false;
@@ -112,9 +155,10 @@ bool windowProc(const Message& message, bool mayWait) {
     case MessageId::KeyDown:
     case MessageId::KeyUp:
     case MessageId::Char:
-    case MessageId::MouseMove:
     case MessageId::FocusLost:
       return toMailbox(message, mayWait);
+    case MessageId::MouseMove:
+      return onMove(message, mayWait);
     case MessageId::LButtonDown:
       onPress(message);
       break;

@@ -12,11 +12,23 @@ extern InputMailbox* inputMailbox;
 class Recorder;
 extern Recorder* inputRecorder;
 
-// The window procedure's state: the window buttons armed by a press and the window's
-// rectangle at the last press (to tell a click from a drag).
+// How far, in frame pixels along either axis, the pointer must go with the button held
+// before a press becomes a drag of the window: less is a click (a tap on a touchpad
+// wobbles by a pixel or so).
+constexpr int dragDistance = 2;
+
+// The window procedure's state: the window buttons armed by a press, and the press that
+// may still become a drag of the window.
 struct WindowButtons {
   bool armMinimise = false;
   bool armClose = false;
+  // A press away from the window's buttons, not yet released nor turned into a drag.
+  bool mayDrag = false;
+  // A drag handed to the desktop's own move, whose release may still come back to the
+  // window (when the desktop refused the move).
+  bool dragging = false;
+  // Where that press was (frame pixels), and the window's rectangle then.
+  uint32_t pressPosition = 0;
   platform::Rect rectAtPress;
 };
 extern WindowButtons windowButtons;

@@ -32,7 +32,9 @@ bool createWindow(int x, int y, int width, int height, std::string& error);
 void setWindowIcon(const uint8_t* rgba, int width, int height);
 // Maps the window created by createWindow.
 void showWindow();
-// The window's rectangle on the desktop.
+// The window's rectangle on the desktop, as the window system has it (not merely where
+// the program last asked it to be). Where a client cannot learn its place (Wayland) the
+// corner stays where the window was created.
 Rect windowRect();
 // Waits for the next message. Returns false on Quit, with its exit code in message.wParam;
 // a quit comes once nothing queued before it is left, and only once.
@@ -42,9 +44,14 @@ bool getMessage(Message& message);
 void postMessage(const Message& message);
 // Ends the message loop after the queued messages, with this exit code.
 void postQuitMessage(int exitCode);
-// Moves the window with the pointer until the left button comes up; keeps that release.
-// Returns when the button is up. Frames keep being presented meanwhile.
-void runMoveLoop();
+// Moves the window with the pointer, the left button being held (the window procedure
+// calls it once a press has become a drag). Where the desktop has a move of its own (the
+// window manager's, the compositor's, Windows') that move is used. Returns true when the
+// move ran to its end here: the button is up and its release was kept. Returns false when
+// the move goes on after the call, or never started because the button was already up:
+// the release then comes through the pump if it comes to the window at all (the desktop
+// keeps it when it moved the window). Frames keep being presented meanwhile.
+bool runMoveLoop();
 // Minimises (iconifies) the window; without a window manager nothing happens.
 void minimiseWindow();
 // Destroys the window and stops the video system.

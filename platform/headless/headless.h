@@ -55,8 +55,10 @@ void setDesktop(int width, int height, int left = 0, int top = 0);
 void injectMessage(const Message& message);
 // The messages queued or posted and not yet taken.
 size_t queuedMessages();
-// The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place.
-void setNextDrag(int dx, int dy);
+// The next runMoveLoop moves the window by (dx, dy); (0, 0) leaves it in place. byDesktop:
+// it stands for the desktop's move, which returns at once and leaves the release to the
+// pump; otherwise for a loop of the platform's own, which keeps the release.
+void setNextDrag(int dx, int dy, bool byDesktop = false);
 int moveLoopCount();
 int minimiseCount();
 

@@ -34,6 +34,8 @@ struct State {
   MessageQueue messages;  // the window's own posts come before queued input
   std::condition_variable queued;
   int dragX = 0, dragY = 0;
+  // The next move loop stands for the desktop's move, which goes on after the call.
+  bool dragByDesktop = false;
   int moveLoops = 0;
   int minimises = 0;
 };
@@ -123,7 +125,7 @@ void postQuitMessage(int exitCode) {
   state().queued.notify_all();
 }
 
-void runMoveLoop() {
+bool runMoveLoop() {
   std::lock_guard g(state().lock);
   State& s = state();
   ++s.moveLoops;
@@ -132,6 +134,9 @@ void runMoveLoop() {
   s.window.top += s.dragY;
   s.window.bottom += s.dragY;
   s.dragX = s.dragY = 0;
+  const bool ended = !s.dragByDesktop;
+  s.dragByDesktop = false;
+  return ended;
 }
 
 void minimiseWindow() {
@@ -210,6 +215,7 @@ void reset() {
   s.window = Rect{};
   s.messages.clear();
   s.dragX = s.dragY = 0;
+  s.dragByDesktop = false;
   s.moveLoops = 0;
   s.minimises = 0;
 }
@@ -264,10 +270,11 @@ size_t queuedMessages() {
   return state().messages.input.size() + state().messages.posted.size();
 }
 
-void setNextDrag(int dx, int dy) {
+void setNextDrag(int dx, int dy, bool byDesktop) {
   std::lock_guard g(state().lock);
   state().dragX = dx;
   state().dragY = dy;
+  state().dragByDesktop = byDesktop;
 }
 
 int moveLoopCount() {

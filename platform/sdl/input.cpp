@@ -4,7 +4,7 @@
 //   code for every key that types no character, by its position; the letter or digit a
 //   letter or digit key types; for punctuation and national letters the OEM code the
 //   layout gives that key), the system keys the window manager takes, typed text as code
-//   page 1250 bytes, mouse positions in frame pixels, the pointer's desktop position.
+//   page 1250 bytes, mouse positions in frame pixels. X11 is x11.cpp's.
 // Lacks: mouse buttons other than the left one and the wheel (the game uses neither);
 //   text composed by an input method arrives only as the finished characters.
 #include <SDL.h>
@@ -15,10 +15,6 @@
 #include "platform/common/window_state.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl.h"
-
-// Last: X11's macros (None, KeyPress...) would clash with the game's names above.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
@@ -311,24 +307,6 @@ bool translateInput(const SDL_Event& e, std::deque<Message>& out) {
     default:
       return false;
   }
-}
-
-bool globalPointer(SDL_Window* window, int& x, int& y) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    Display* display = info.info.x11.display;
-    ::Window root, child;
-    int rootX = 0, rootY = 0, childX = 0, childY = 0;
-    unsigned mask = 0;
-    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
-                      &childX, &childY, &mask)) {
-      x = rootX;
-      y = rootY;
-      return (mask & Button1Mask) != 0;
-    }
-  }
-  return (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
 }
 
 }  // namespace platform

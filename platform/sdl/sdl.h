@@ -5,9 +5,13 @@
 //   frames.cpp  the frame hand-over and the window surface it is drawn into
 //   sound.cpp   one audio device in queue mode
 //   pads.cpp    game controllers as a second keyboard
+//   x11.cpp     what is asked of X11 directly: the pointer, the window's place, the manager's move
+//   wayland.cpp what is asked of Wayland directly: the compositor's move, the fixed size
 #pragma once
 
 #include <SDL.h>
+
+struct SDL_SysWMmsg;
 
 #include <chrono>
 #include <condition_variable>
@@ -48,10 +52,57 @@ bool isSystemKey(const SDL_Keysym& key, uint8_t virtualKeyCode);
 // in frame pixels; false for other events (the pump's own). Window thread.
 bool translateInput(const SDL_Event& e, std::deque<Message>& out);
 
+
+// ---- x11.cpp -----------------------------------------------------------------------------
+// Kept in a file of its own because the X11 headers define names (None, Window, KeyPress...)
+// that clash with the game's.
+
 // The pointer's position on the desktop; true while the left button is down. Asked of the
 // X server directly: SDL's own answer is cached and refreshed only by raw input events,
 // which not every X server sends for synthetic input. Called by the move loop.
 bool globalPointer(SDL_Window* window, int& x, int& y);
+
+// The window's top-left corner on the desktop as the X server has it; false when the
+// window is not an X11 one. SDL's own answer is where the program last asked the window to
+// be, which a window manager may have refused or changed since.
+bool x11WindowCorner(SDL_Window* window, int& x, int& y);
+
+// Asks the window manager to move the window with the pointer, from (rootX, rootY) where
+// the left button went down, by the _NET_WM_MOVERESIZE request. Returns false, asking
+// nothing, when the window is not an X11 one, the manager does not offer the request or
+// the button is no longer held. Called by runMoveLoop on the window thread.
+bool x11StartMove(SDL_Window* window, int rootX, int rootY);
+
+// A left press in a raw X event SDL passes on (SDL_SYSWMEVENT): its window and desktop
+// positions; false for any other event. The pump reads presses there that SDL itself drops
+// (see runMoveLoop).
+bool x11LeftPress(const SDL_SysWMmsg* message, int& x, int& y, int& rootX, int& rootY);
+
+// ---- wayland.cpp -------------------------------------------------------------------------
+// The compositor's interactive move of the window. SDL offers it only through its hit test,
+// which decides at the press; the game decides once the pointer has moved, so it asks the
+// compositor itself, with the serial of the press that the move continues.
+
+// Starts following the seat's pointer buttons (for the serial of the last left press) when
+// the window is on Wayland; does nothing elsewhere. Called by createWindow.
+void waylandWatchPresses(SDL_Window* window);
+// Asks the compositor to move the window with the pointer while the left button is held.
+// Returns false, asking nothing, when the window is not a Wayland one or the button is no
+// longer held. Called by runMoveLoop on the window thread.
+bool waylandStartMove(SDL_Window* window);
+// A left press on the window (its window position) that came after the last
+// waylandStartMove and was not taken yet. SDL never reports it: the compositor kept the
+// release that ended the move, so SDL still holds the button down and drops the next press
+// as no change. Called by the pump on the window thread.
+bool waylandTakePress(int& x, int& y);
+// Tells the compositor the window's size is fixed at width x height (SDL 2.26 does not),
+// which makes tiling compositors float it. Called once SDL has shown the window, before
+// its first frame; does nothing off Wayland.
+void waylandFixSize(SDL_Window* window, int width, int height);
+// True when the window is on Wayland (where a client cannot place its own window).
+bool onWayland(SDL_Window* window);
+// Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
+void waylandStopWatching();
 
 // ---- frames.cpp --------------------------------------------------------------------------
 

@@ -1,12 +1,16 @@
-// The platform on SDL2 (Linux, on X11 or XWayland): the window, its message pump and move
-// loop on the window thread, and the requests other threads send it.
+// The platform on SDL2 (Linux, on X11 or XWayland, or on Wayland itself): the window, its
+// message pump and move loop on the window thread, and the requests other threads send it.
 // Implements: initVideo, createWindow and the window's state (minimised, focus), the pump
 //   (getMessage, postMessage, postQuitMessage) with SDL's events and the other threads'
-//   requests (draw, quit, cursor, address) woken through pushed events, the move loop, the
-//   clock, the cursor and the browser. Input is input.cpp, frames frames.cpp, sound
-//   sound.cpp, pads pads.cpp; the resources are the generated table built into the program.
-// Lacks: Wayland's own protocol (the game places, raises and moves its window itself, which
-//   Wayland forbids a client: XWayland serves), a window icon other than the one given.
+//   requests (draw, quit, cursor, address) woken through pushed events, the move loop (the
+//   desktop's own move where it has one: the X11 manager's or the Wayland compositor's,
+//   else the window carried with the pointer; presses SDL drops after the desktop kept a
+//   release are read back), the clock, the cursor and the browser. Input is input.cpp,
+//   frames frames.cpp, sound sound.cpp, pads pads.cpp, X11 x11.cpp, Wayland wayland.cpp;
+//   the resources are the generated table built into the program.
+// Lacks: placing and keeping the window on top on Wayland, which the compositor decides
+//   (X11 through XWayland comes first where both are there); a window icon other than the
+//   one given.
 #include <SDL.h>
 #include <time.h>
 
@@ -50,6 +54,11 @@ bool dropNextLeftRelease = false;
 Uint64 dropDeadline = 0;
 // Where on the desktop the last left press was: the move loop measures the drag from it.
 int pressGlobalX = 0, pressGlobalY = 0;
+// The window manager or compositor took over a drag and with it the left button's release,
+// so SDL still holds the button down and drops the next press as no change. Until SDL sees
+// a left release again, the pump reads left presses from the raw X events (X11) or from a
+// pointer of its own (Wayland) instead.
+bool leftHeldForSdl = false;
 
 // Requests SDL refused to queue because its queue was full. The window thread handles
 // them before it next waits for events, so a refused present is still drawn, a refused
@@ -142,18 +151,38 @@ void handleStranded() {
 // Turns one SDL event into messages for windowProc (or acts on it here).
 void translate(const SDL_Event& e) {
   if (handleUserEvent(e)) return;
+  // Whatever woke the pump, a press SDL dropped comes before it (on Wayland nothing of SDL's
+  // reports such a press: the motion or release after it does).
+  int pressX = 0, pressY = 0;
+  if (leftHeldForSdl && waylandTakePress(pressX, pressY)) {
+    messages.input.push_back(Message{MessageId::LButtonDown, 0, framePosition(pressX, pressY)});
+  }
   if (translateGamepadEvent(e, messages.input)) return;
   // The move loop measures a drag from the last left press, and keeps the release that
   // ends it (see dropNextLeftRelease); the rest of the mouse is input.cpp's.
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(window, &wx, &wy);
-    pressGlobalX = wx + e.button.x;
-    pressGlobalY = wy + e.button.y;
+    const Rect r = windowRect();
+    pressGlobalX = r.left + e.button.x;
+    pressGlobalY = r.top + e.button.y;
   }
-  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && dropNextLeftRelease) {
-    dropNextLeftRelease = false;
-    if (SDL_GetTicks64() <= dropDeadline) return;
+  if (e.type == SDL_SYSWMEVENT) {
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    if (leftHeldForSdl && x11LeftPress(e.syswm.msg, x, y, rootX, rootY)) {
+      pressGlobalX = rootX;
+      pressGlobalY = rootY;
+      messages.input.push_back(Message{MessageId::LButtonDown, 0, framePosition(x, y)});
+    }
+    return;
+  }
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    if (leftHeldForSdl) {
+      leftHeldForSdl = false;
+      SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    }
+    if (dropNextLeftRelease) {
+      dropNextLeftRelease = false;
+      if (SDL_GetTicks64() <= dropDeadline) return;
+    }
   }
   if (translateInput(e, messages.input)) return;
   switch (e.type) {
@@ -242,12 +271,12 @@ bool initVideo(std::string& error) {
   // The click that activates the window is also a click in the game.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A plain software window surface (X11 shared memory where the server has it): no
-  // OpenGL, far cheaper per frame.
+  // OpenGL, far cheaper per frame. (Wayland has no such surface: see below.)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // X11 (XWayland on a Wayland desktop): the game places its window itself, keeps it on
-  // top and moves it with the pointer, none of which Wayland lets a client do. SDL's
-  // environment variable still overrides this, which the tests use.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // X11 first (XWayland on a Wayland desktop): there the game centres its window and keeps
+  // it on top, which Wayland leaves to the compositor; Wayland itself where there is no
+  // X server. SDL's environment variable still overrides this, which the tests use.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The pump reads the pads itself (see getMessage).
@@ -260,8 +289,10 @@ bool initVideo(std::string& error) {
   quitPending = false;
   quitCode = 0;
   dropNextLeftRelease = false;
+  leftHeldForSdl = false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL found no video driver that works here";
     return false;
   }
   // With no display SDL falls back to drawing off screen, where nobody could play.
@@ -270,6 +301,13 @@ bool initVideo(std::string& error) {
     error = "no display found";
     SDL_Quit();
     return false;
+  }
+  // SDL's Wayland driver has no software surface: the window's pixels go through a
+  // streaming texture of SDL's renderer instead, the same size as the window (the frame is
+  // magnified here, pixel for pixel, so nothing is smoothed).
+  if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   }
   userEvent = SDL_RegisterEvents(1);
   if (userEvent == static_cast<Uint32>(-1)) {
@@ -287,18 +325,24 @@ Rect desktopRect() {
 }
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string on = std::string(" (SDL's ") + (driver != nullptr ? driver : "unknown") +
+                         " video driver)";
   window = SDL_CreateWindow("Quobex 2", x, y, w, h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
   if (window == nullptr) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL could not create a window" + on;
     return false;
   }
   // The surface is made before the window is mapped: making it later re-creates the
   // X window on some drivers.
   if (SDL_GetWindowSurface(window) == nullptr) {
     error = SDL_GetError();
+    if (error.empty()) error = "SDL could not give the window a surface to draw into" + on;
     return false;
   }
+  waylandWatchPresses(window);
   openGamepads();
   return true;
 }
@@ -313,13 +357,16 @@ void setWindowIcon(const uint8_t* rgba, int w, int h) {
 
 void showWindow() {
   SDL_ShowWindow(window);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  waylandFixSize(window, w, h);
   drawFrame();
   SDL_StartTextInput();
 }
 
 Rect windowRect() {
   int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window, &x, &y);
+  if (!x11WindowCorner(window, x, y)) SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &w, &h);
   return Rect{x, y, x + w, y + h};
 }
@@ -362,10 +409,23 @@ void postQuitMessage(int exitCode) {
   }
 }
 
-void runMoveLoop() {
+bool runMoveLoop() {
   const int startX = pressGlobalX, startY = pressGlobalY;
-  int windowX = 0, windowY = 0;
-  SDL_GetWindowPosition(window, &windowX, &windowY);
+  // The desktop's own move where it has one: the window follows the pointer without a
+  // request and a reply per step, and the pump goes on meanwhile.
+  if (x11StartMove(window, startX, startY)) {
+    leftHeldForSdl = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return false;
+  }
+  if (waylandStartMove(window)) {
+    leftHeldForSdl = true;
+    return false;
+  }
+  // A Wayland compositor places its windows itself: without its move nothing moves.
+  if (onWayland(window)) return false;
+  const Rect before = windowRect();
+  const int windowX = before.left, windowY = before.top;
   int lastX = startX, lastY = startY;
   for (;;) {
     handleStranded();
@@ -389,17 +449,17 @@ void runMoveLoop() {
       lastY = y;
       SDL_SetWindowPosition(window, windowX + x - startX, windowY + y - startY);
     }
-    if (released) return;
+    if (released) return true;
     if (!leftDown) {
       // The button is up but its event may not be queued yet: it is the loop's, so the
       // pump drops it when it comes (right-button releases are of no use to anyone).
       SDL_PumpEvents();
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP) == 1) {
-        if (e.button.button == SDL_BUTTON_LEFT) return;
+        if (e.button.button == SDL_BUTTON_LEFT) return true;
       }
       dropNextLeftRelease = true;
       dropDeadline = SDL_GetTicks64() + 500;
-      return;
+      return true;
     }
   }
 }
@@ -425,6 +485,7 @@ void destroyWindow() {
   if (handCursor != nullptr) SDL_FreeCursor(handCursor);
   arrowCursor = handCursor = nullptr;
   stopGamepads();
+  waylandStopWatching();
   forgetSurface();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;

@@ -33,9 +33,6 @@ std::deque<Message> posted;
 // only after its frame) and the game finishes.
 bool quitPending = false;
 int quitCode = 0;
-// The release of a press that went to runMoveLoop: the window procedure handed on its
-// own release at once (there is no window to drag), so the real one is dropped.
-bool dropRelease = false;
 // When the next frame is due (tickCount), from the last frame's wait.
 uint32_t frameDue = 0;
 bool active = true;
@@ -53,12 +50,6 @@ bool deliverInput() {
     std::deque<Message>& queue = !posted.empty() ? posted : pending;
     if (queue.empty()) return true;
     const Message message = queue.front();
-    if (message.id == MessageId::LButtonDown) dropRelease = false;
-    if (message.id == MessageId::LButtonUp && dropRelease) {
-      dropRelease = false;
-      queue.pop_front();
-      continue;
-    }
     if (!host.message(host.context, message, false)) return false;
 #if defined(QUOBEX_WEB_TEST_HOOKS)
     web::testhooks::delivered(message, framesRun);
@@ -223,9 +214,9 @@ void postQuitMessage(int exitCode) {
   quitCode = exitCode;
 }
 
-// Nothing to drag in a page: the press was a click, and its real release is not handed
-// on a second time.
-void runMoveLoop() { dropRelease = true; }
+// Nothing to drag in a page: the release comes through the pump as always, and the window
+// procedure, seeing the page unmoved, hands the press and release on as a click.
+bool runMoveLoop() { return false; }
 
 // A page cannot be minimised; in full screen, the minimise button leaves it.
 void minimiseWindow() { leaveFullScreen(); }

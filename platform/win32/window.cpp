@@ -2,11 +2,13 @@
 // and move loop on the window thread, and the requests other threads post to the window.
 // Implements: initVideo, createWindow and the window's state (minimised, focus), the pump
 //   (getMessage, postMessage, postQuitMessage) over the window's message queue, with the
-//   pads read while it waits; the system's own move loop; the clock (to the millisecond),
+//   pads read while it waits; the system's own move loop (only while the left button is
+//   still down, else the press and its release stay a click); the clock (to the millisecond),
 //   the cursor and the browser. Input is input.cpp, frames frames.cpp, sound sound.cpp,
 //   pads pads.cpp, resources resources.cpp.
 // Lacks: setWindowIcon's picture (the window class carries the executable's own icon).
 #include <windows.h>
+#include <windowsx.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
@@ -46,6 +48,10 @@ HICON bigIcon = nullptr;
 HICON smallIcon = nullptr;
 bool timerRaised = false;
 
+// Where on the desktop the last left press was (the message position of its
+// WM_LBUTTONDOWN): the move loop carries the window on from there.
+POINT pressPoint{};
+
 // Messages translated from window messages or posted by the window, not yet handed out.
 MessageQueue messages;
 
@@ -63,6 +69,12 @@ void setCursorNow(Cursor shape) {
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   translateInput(message, wParam, lParam, messages.input);
   switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const DWORD at = GetMessagePos();
+      pressPoint = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+      break;
+    }
     case WM_SETFOCUS:
       setWindowActive(true);
       break;
@@ -235,10 +247,33 @@ int runHost(const Host& host) { return common::runThreadedHost(host); }
 
 void postQuitMessage(int exitCode) { PostQuitMessage(exitCode); }
 
-void runMoveLoop() {
-  // The system's move loop follows the pointer until the left button comes up, and keeps
-  // that release. The game thread draws on meanwhile: it needs nothing of this thread.
-  SendMessageW(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+bool runMoveLoop() {
+  // The system's move loop ends when the left button comes up. Started after the release
+  // (a tap whose release is already queued) it would carry the window with no button down
+  // until the next click, so then the release goes to the screens instead. The left button
+  // is the physical right one when the buttons are swapped.
+  const int left = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+  MSG release;
+  if ((GetAsyncKeyState(left) & 0x8000) == 0 ||
+      PeekMessageW(&release, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
+    return false;
+  }
+  for (const Message& queued : messages.input) {
+    if (queued.id == MessageId::LButtonUp) return false;
+  }
+  // The loop moves the window with the pointer from where the pointer is now; the window
+  // first goes as far as the pointer went since the press, so the whole drag counts.
+  const DWORD at = GetMessagePos();
+  RECT r;
+  if (GetWindowRect(window, &r)) {
+    SetWindowPos(window, nullptr, r.left + GET_X_LPARAM(at) - pressPoint.x,
+                 r.top + GET_Y_LPARAM(at) - pressPoint.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The move loop keeps the release. The game thread draws on meanwhile: it needs nothing
+  // of this thread.
+  SendMessageW(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, static_cast<LPARAM>(at));
+  return true;
 }
 
 void minimiseWindow() { ShowWindow(window, SW_MINIMIZE); }

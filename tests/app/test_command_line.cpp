@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -173,13 +174,18 @@ TEST(CommandLine, Texts) {
   const std::string help = helpText();
   // Every option, the keys and where the scores are kept; continuation lines indented.
   for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data    keep the high scores",
-                           "\n                 quobex2/ (made when missing), not in",
                            "\n  --record FILE  write the session", "\n  --help         print",
                            "\n  --version      print", "Left/Right move, Up rotates",
                            "Backspace, Left or Delete erase, Right adds a space",
-                           "\"hiscores\" in the working directory"}) {
+                           "\"hiscores\" in the working directory",
+                           "--user-data in "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+  // The data directory as the platform names it, in both places.
+  const std::string data = platform::dataDirectoryForHelp();
+  EXPECT_NE(help.find("\n                 " + data + " (made when missing),\n"), std::string::npos);
+  EXPECT_NE(help.find("--user-data in " + data + ".\n"), std::string::npos);
+  EXPECT_EQ(help.find("{data}"), std::string::npos);
   size_t start = 0;
   for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);

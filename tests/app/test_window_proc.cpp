@@ -114,36 +114,87 @@ TEST_F(WindowProcTest, ButtonBoundsAreTenPixels) {
   }
 }
 
-TEST_F(WindowProcTest, ClickThatDoesNotMoveTheWindowGivesPressAndRelease) {
-  headless::setNextDrag(0, 0);
+// A press at (150, 120), the pointer then at `to` with the button held, then (when
+// `release`) the release there: what the screens get and what the window does.
+TEST_F(WindowProcTest, PressMoveReleaseTellsAClickFromADrag) {
+  struct Case {
+    const char* what;
+    int toX, toY;
+    int dragX, dragY;  // how far the move loop moves the window
+    bool byDesktop;    // the desktop's own move: the release comes back only when refused
+    bool release;
+    int moveLoops;
+    bool released;  // the screens got a release (always at the press position)
+    int left, top;
+  } cases[] = {
+      {"still", 150, 120, 0, 0, false, true, 0, true, 352, 264},
+      {"a pixel of wobble", 151, 121, 0, 0, false, true, 0, true, 352, 264},
+      {"wobble upwards", 149, 119, 0, 0, false, true, 0, true, 352, 264},
+      {"own loop moves", 152, 120, 100, 50, false, false, 1, false, 452, 314},
+      {"own loop, window stays", 150, 122, 0, 0, false, false, 1, true, 352, 264},
+      {"desktop moves, keeps the release", 148, 120, 100, 50, true, false, 1, false, 452, 314},
+      {"desktop refuses", 160, 130, 0, 0, true, true, 1, true, 352, 264},
+      {"desktop moves, release comes back", 160, 130, 10, 5, true, true, 1, false, 362, 269},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    headless::setNextDrag(c.dragX, c.dragY, c.byDesktop);
+    press(150, 120);
+    windowProc(Message{MessageId::MouseMove, 1, packPosition(c.toX, c.toY)});
+    if (c.release) release(c.toX, c.toY);
+    EXPECT_EQ(headless::moveLoopCount(), c.moveLoops);
+    const Buttons b = takeButtons();
+    EXPECT_TRUE(b.pressed);
+    EXPECT_EQ(b.pressX, 150);
+    EXPECT_EQ(b.pressY, 120);
+    EXPECT_EQ(b.released, c.released);
+    EXPECT_EQ(b.down, !c.released);
+    if (c.released) {
+      EXPECT_EQ(b.releaseX, 150);
+      EXPECT_EQ(b.releaseY, 120);
+    }
+    const platform::Rect r = platform::windowRect();
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+  }
+}
+
+// A tap is over with its release: the pointer moving afterwards, with no button down,
+// does not drag the window.
+TEST_F(WindowProcTest, MovingAfterATapDoesNotDrag) {
+  headless::setNextDrag(100, 50);
   press(150, 120);
-  EXPECT_EQ(headless::moveLoopCount(), 1);
+  release(150, 120);
+  windowProc(Message{MessageId::MouseMove, 0, packPosition(200, 160)});
+  EXPECT_EQ(headless::moveLoopCount(), 0);
+  EXPECT_EQ(platform::windowRect().left, 352);
+}
+
+// After the desktop moved the window and kept the release, the next click is a click.
+TEST_F(WindowProcTest, FirstClickAfterADesktopDragArrives) {
+  headless::setNextDrag(50, 40, true);
+  press(150, 120);
+  windowProc(Message{MessageId::MouseMove, 1, packPosition(170, 135)});
+  takeButtons();
+  press(40, 60);
+  release(40, 60);
   const Buttons b = takeButtons();
   EXPECT_TRUE(b.pressed);
   EXPECT_TRUE(b.released);
-  EXPECT_FALSE(b.down);
-  EXPECT_EQ(b.pressX, 150);
-  EXPECT_EQ(b.pressY, 120);
-  EXPECT_EQ(b.releaseX, 150);
-  EXPECT_EQ(b.releaseY, 120);
-}
-
-TEST_F(WindowProcTest, DragGivesThePressAndNoRelease) {
-  headless::setNextDrag(100, 50);
-  press(150, 120);
-  const platform::Rect r = platform::windowRect();
-  EXPECT_EQ(r.left, 452);
-  EXPECT_EQ(r.top, 314);
-  const Buttons b = takeButtons();
-  EXPECT_TRUE(b.pressed);
-  EXPECT_FALSE(b.released);
-  EXPECT_TRUE(b.down);
+  EXPECT_EQ(b.releaseX, 40);
+  EXPECT_EQ(b.releaseY, 60);
+  EXPECT_EQ(headless::moveLoopCount(), 1);
+  // The pointer moving on with no button down drags nothing.
+  windowProc(Message{MessageId::MouseMove, 0, packPosition(90, 90)});
+  EXPECT_EQ(headless::moveLoopCount(), 1);
 }
 
 TEST_F(WindowProcTest, PressInTheBandBetweenButtonsDragsAndKeepsFlags) {
   press(300, 5);  // arms minimise
   headless::setNextDrag(0, 0);
   press(200, 5);
+  windowProc(Message{MessageId::MouseMove, 1, packPosition(200, 8)});
   EXPECT_EQ(headless::moveLoopCount(), 1);
   // The click's own release at (200, 5) lies in the band on neither button: flags stay.
   EXPECT_TRUE(windowButtons.armMinimise);

@@ -34,6 +34,7 @@ pass() { echo "ok: $*"; }
 # leaves (a reset while openbox connects makes openbox give up), then openbox, started
 # again if it fails. E2E_XVFB_OPTIONS adds options of Xvfb's own (such as
 # "-extension MIT-SHM", a server without shared memory, as a remote display is).
+# E2E_WM names the window manager: openbox (the default) or fluxbox.
 e2e_start_display() {
   # shellcheck disable=SC2086 # the options are words
   Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset ${E2E_XVFB_OPTIONS:-} 3>"$E2E_DIR/display" \
@@ -50,7 +51,11 @@ e2e_start_display() {
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
   local attempt
   for attempt in 1 2 3; do
-    openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+    case "${E2E_WM:-openbox}" in
+      # fluxbox writes its settings into ~/.fluxbox: a home of the test's own.
+      fluxbox) HOME=$E2E_DIR fluxbox >"$E2E_DIR/openbox.log" 2>&1 & ;;
+      *) openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 & ;;
+    esac
     local wm=$!
     for i in $(seq 100); do
       if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -64,7 +69,7 @@ e2e_start_display() {
     wait "$wm" 2>/dev/null
   done
   cat "$E2E_DIR/openbox.log" >&2
-  fail "openbox did not start"
+  fail "${E2E_WM:-openbox} did not start"
 }
 
 # Starts the game in directory $1 (default: a fresh one) with the arguments after it, and

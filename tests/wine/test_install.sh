@@ -4,7 +4,7 @@
 # that passes --user-data, and an entry in Add/Remove Programs; the installed game started
 # as the shortcut starts it shows its window, makes %APPDATA%\Quobex 2, saves a game's record
 # there and ends with status 0 through its close button; the silent uninstall removes the
-# program files and the shortcut.
+# program files and the shortcut. The texts, there and in the zip, end their lines in CR LF.
 # Usage: test_install.sh BUILD_DIR CPACK WINE_RUN
 build=$(readlink -f "$1")
 cpack=$2
@@ -29,6 +29,22 @@ for file in quobex2.exe LICENSE.txt README.txt Uninstall.exe; do
   [ -f "$programs/$file" ] || fail "not installed: $file ($(ls "$programs" 2>&1 | tr '\n' ' '))"
 done
 pass "installed into Program Files"
+
+# The texts have Windows' line ends, in the installer and in the zip alike: every line
+# ends in CR LF.
+crlf_only='import sys
+for name in sys.argv[1:]:
+    data = open(name, "rb").read()
+    if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
+        sys.exit(name + ": lines not all ending in CR LF")'
+python3 -c "$crlf_only" "$programs/LICENSE.txt" "$programs/README.txt" || fail "installed texts with bare LF"
+"$cpack" -G ZIP -B "$E2E_DIR/zip" --config "$build/CPackConfig.cmake" >"$E2E_DIR/cpack-zip.log" 2>&1 ||
+  { cat "$E2E_DIR/cpack-zip.log" >&2; fail "cpack -G ZIP"; }
+mkdir -p "$E2E_DIR/unzipped"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+  "$(ls "$E2E_DIR"/zip/quobex2-*.zip | head -n 1)" "$E2E_DIR/unzipped" || fail "cannot unpack the zip"
+python3 -c "$crlf_only" "$E2E_DIR/unzipped/LICENSE.txt" "$E2E_DIR/unzipped/README.txt" || fail "zipped texts with bare LF"
+pass "LICENSE.txt and README.txt end their lines in CR LF, installed and in the zip"
 
 # The shortcut (of all users or of this one) starts the installed game with --user-data.
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Quobex 2/Quobex 2.lnk' | head -n 1)

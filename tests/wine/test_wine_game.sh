@@ -2,7 +2,8 @@
 # The Windows game under Wine, on Xvfb with openbox, played as a player would: quobex2.exe
 # started in an empty folder shows its 320x240 window titled "Quobex 2", centred, kept on
 # top and with its icon, and the main menu where the Linux game draws it; a press drags the
-# window while frames keep coming, a press that does not move it clicks; a game played by
+# window while frames keep coming, a press that does not move it clicks, and so does a 1 ms
+# tap, after which the window stays put as the pointer moves on; a game played by
 # keys to "Game Over" and a name with Czech letters typed on a Czech keyboard while another
 # program holds "hiscores" open without sharing: the table shows it at once, and once that
 # program lets go the game saves a "hiscores" that a reader written apart from the game
@@ -100,6 +101,28 @@ e2e_lit_text "$E2E_DIR/clicked.png" 40 180 "Level 5  - High Scores" || fail "a c
 e2e_keys space
 sleep 0.4
 pass "a press drags the window, with frames shown meanwhile; one that does not move it clicks"
+
+# A tap of a millisecond, as a touchpad gives, is a click as well, and leaves no move loop
+# behind: the window stays when the pointer moves on, and the next key still reaches it.
+read -r x y <<<"$(e2e_window_position)"
+xdotool mousemove $((x + 100)) $((y + 140))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.001
+xdotool mouseup 1
+sleep 0.5
+e2e_screenshot "$E2E_DIR/tapped.png"
+e2e_lit_text "$E2E_DIR/tapped.png" 40 180 "Level 5  - High Scores" || fail "a 1 ms tap on \"High Scores\" does not open the table"
+xdotool mousemove $((x + 160)) $((y + 180))
+sleep 0.2
+xdotool mousemove $((x + 230)) $((y + 200))
+sleep 0.5
+[ "$(e2e_window_position)" = "$x $y" ] || fail "the window followed the pointer after a tap: $(e2e_window_position)"
+e2e_keys space
+sleep 0.4
+e2e_screenshot "$E2E_DIR/back.png"
+e2e_lit_text "$E2E_DIR/back.png" 70 150 "New Game" || fail "a key after the tap does not return to the menu"
+pass "a 1 ms tap selects \"High Scores\"; the window stays when the pointer then moves"
 
 xdotool windowactivate --sync "$GAME_WINDOW" 2>/dev/null
 e2e_keys Return

@@ -1,0 +1,157 @@
+// A pointer and a keyboard for a headless wlroots compositor (sway): virtual devices
+// through the wlr-virtual-pointer and virtual-keyboard protocols. A compositor with no input
+// device offers its clients no pointer and no keyboard focus at all (so a window is never
+// active), and the compositor's own cursor commands (swaymsg seat - cursor) do not send
+// motion while a button is held, so a drag needs a device.
+// Usage: virtual_pointer WIDTH HEIGHT (the desktop's size, with WAYLAND_DISPLAY set).
+// Prints "ready" once the device exists, then reads commands, one a line, and carries each
+// out before reading the next: "move X Y" (to desktop point X, Y), "press" and "release"
+// (the left button). Ends at the end of its input, and with it the device.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The protocol's interfaces, as its generated code would declare them: the requests only
+// (neither object sends events).
+extern const wl_interface virtualPointerInterface;
+const wl_interface* createTypes[] = {&wl_seat_interface, &virtualPointerInterface};
+const wl_interface* noTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+const wl_message managerRequests[] = {
+    {"create_virtual_pointer", "?on", createTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface managerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 2, managerRequests,
+                                       0, nullptr};
+const wl_message pointerRequests[] = {
+    {"motion", "uff", noTypes},       {"motion_absolute", "uuuuu", noTypes},
+    {"button", "uuu", noTypes},       {"axis", "uuf", noTypes},
+    {"frame", "", noTypes},           {"axis_source", "u", noTypes},
+    {"axis_stop", "uu", noTypes},     {"axis_discrete", "uufi", noTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface virtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, pointerRequests,
+                                              0, nullptr};
+
+extern const wl_interface virtualKeyboardInterface;
+const wl_interface* createKeyboardTypes[] = {&wl_seat_interface, &virtualKeyboardInterface};
+const wl_message keyboardManagerRequests[] = {
+    {"create_virtual_keyboard", "on", createKeyboardTypes},
+};
+const wl_interface keyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1,
+                                               keyboardManagerRequests, 0, nullptr};
+const wl_message keyboardRequests[] = {
+    {"keymap", "uhu", noTypes},
+    {"key", "uuu", noTypes},
+    {"modifiers", "uuuuu", noTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface virtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4,
+                                               keyboardRequests, 0, nullptr};
+
+wl_proxy* manager = nullptr;
+wl_proxy* keyboardManager = nullptr;
+wl_seat* seat = nullptr;
+
+void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  if (std::strcmp(interface, managerInterface.name) == 0) {
+    manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &managerInterface, 1));
+  } else if (std::strcmp(interface, keyboardManagerInterface.name) == 0) {
+    keyboardManager =
+        static_cast<wl_proxy*>(wl_registry_bind(registry, name, &keyboardManagerInterface, 1));
+  } else if (seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
+    seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  }
+}
+
+// A keyboard device with the default keymap (a compositor refuses keys without one).
+bool addKeyboard() {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap =
+      context != nullptr ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                         : nullptr;
+  char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+                                 : nullptr;
+  bool added = false;
+  if (text != nullptr) {
+    const size_t size = std::strlen(text) + 1;
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size)) {
+      wl_proxy* keyboard = wl_proxy_marshal_flags(keyboardManager, 0, &virtualKeyboardInterface,
+                                                  1, 0, seat, nullptr);
+      constexpr uint32_t xkbV1 = 1;  // wl_keyboard.keymap_format.xkb_v1
+      wl_proxy_marshal_flags(keyboard, 0, nullptr, 1, 0, xkbV1, fd, static_cast<uint32_t>(size));
+      added = true;
+    }
+    if (fd >= 0) close(fd);
+    std::free(text);
+  }
+  if (keymap != nullptr) xkb_keymap_unref(keymap);
+  if (context != nullptr) xkb_context_unref(context);
+  return added;
+}
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
+
+constexpr uint32_t motionAbsolute = 1, button = 2, frame = 4, destroy = 8;
+constexpr uint32_t leftButton = 0x110;  // BTN_LEFT of the kernel's input codes
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: virtual_pointer WIDTH HEIGHT\n");
+    return 2;
+  }
+  const uint32_t width = static_cast<uint32_t>(std::atoi(argv[1]));
+  const uint32_t height = static_cast<uint32_t>(std::atoi(argv[2]));
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "virtual_pointer: no Wayland display\n");
+    return 1;
+  }
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &registryListener, nullptr);
+  wl_display_roundtrip(display);
+  if (manager == nullptr || keyboardManager == nullptr || seat == nullptr) {
+    std::fprintf(stderr, "virtual_pointer: the compositor has no virtual pointers or keyboards\n");
+    return 1;
+  }
+  if (!addKeyboard()) {
+    std::fprintf(stderr, "virtual_pointer: no keymap for the keyboard\n");
+    return 1;
+  }
+  // With no seat named the compositor attaches the device to its default seat.
+  wl_proxy* pointer = wl_proxy_marshal_flags(manager, 0, &virtualPointerInterface, 1, 0, nullptr,
+                                             nullptr);
+  wl_display_roundtrip(display);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  uint32_t time = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    int x = 0, y = 0;
+    time += 10;
+    if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
+      wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time,
+                             static_cast<uint32_t>(x), static_cast<uint32_t>(y), width, height);
+    } else if (std::strncmp(line, "press", 5) == 0 || std::strncmp(line, "release", 7) == 0) {
+      wl_proxy_marshal_flags(pointer, button, nullptr, 1, 0, time, leftButton,
+                             line[0] == 'p' ? 1u : 0u);
+    } else {
+      std::fprintf(stderr, "virtual_pointer: unknown command %s", line);
+      continue;
+    }
+    wl_proxy_marshal_flags(pointer, frame, nullptr, 1, 0);
+    wl_display_roundtrip(display);
+  }
+  wl_proxy_marshal_flags(pointer, destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  wl_display_disconnect(display);
+  return 0;
+}
