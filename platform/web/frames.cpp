@@ -1,10 +1,14 @@
 // The frame on the page's canvas: the canvas is 320x240 pixels of RGBA, magnified by the
 // page's style (a whole factor, pixelated). Only the blocks that changed since the last
 // frame are converted, and only their rectangle is put on the canvas.
+// Implements: present, presentChanged (change tracking of platform/common/frames.h), the
+//   redraw after the canvas was made anew.
+// Lacks: magnification of its own (the page's style scales the canvas, pixelated).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 
+#include "platform/common/frames.h"
 #include "platform/platform.h"
 #include "platform/scale.h"
 #include "platform/web/web.h"

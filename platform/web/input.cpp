@@ -1,11 +1,19 @@
 // The page's input as the game's messages: keys by where they sit on the keyboard
 // (KeyboardEvent.code, so the same key works on every layout), typed characters in code
 // page 1250, the mouse in frame coordinates, focus and visibility as the window's state.
+// Implements: virtual-key codes by KeyboardEvent.code on every layout, typed characters as
+//   code page 1250 bytes (platform/common/code_page_1250.h), left-button presses, releases
+//   and pointer moves in frame pixels, the focus lost, the page hidden or shown.
+// Lacks: double-click messages (a second press comes as a press), mouse buttons other than the
+//   left one and the wheel (the game uses neither), touch, text of an input method before
+//   it is finished.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
 
+#include "platform/common/code_page_1250.h"
+#include "platform/common/window_state.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
@@ -70,26 +78,6 @@ constexpr uint8_t keypadNavigation[11] = {vk::Insert, vk::End,  vk::Down, vk::Ne
                                           vk::Left,   vk::Clear, vk::Right, vk::Home,
                                           vk::Up,     vk::Prior, vk::Delete};
 
-// Code page 1250 from 0x80 up, as Unicode; 0 where the page has no character.
-constexpr uint16_t upperHalf[128] = {
-    0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x0000, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
-    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0000, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
-    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
-    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
-    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
-    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-};
-
 bool startsWith(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
@@ -123,7 +111,7 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     queueMessage(Message{MessageId::Char, code, 0});
   } else if (!(e->ctrlKey && !e->altKey) && !e->metaKey) {
     // Ctrl with Alt is AltGr on Windows, which types the national letters.
-    if (const uint8_t byte = codePage1250(singleCharacter(e->key)); byte != 0) {
+    if (const uint8_t byte = typedByte(e->key); byte != 0) {
       queueMessage(Message{MessageId::Char, byte, 0});
     }
   }
@@ -199,15 +187,6 @@ uint8_t virtualKey(const char* code, const char* key) {
   return vk::Unassigned;
 }
 
-uint8_t codePage1250(uint32_t codePoint) {
-  if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<uint8_t>(codePoint);
-  if (codePoint < 0xA0) return 0;  // control characters, C1 included
-  for (int i = 0; i < 128; ++i) {
-    if (upperHalf[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
-  }
-  return 0;
-}
-
 uint32_t singleCharacter(const char* key) {
   const auto* s = reinterpret_cast<const unsigned char*>(key);
   uint32_t cp = 0;
@@ -232,6 +211,14 @@ uint32_t singleCharacter(const char* key) {
     cp = (cp << 6) | (s[i] & 0x3F);
   }
   return s[extra + 1] == 0 ? cp : 0;
+}
+
+uint8_t typedByte(const char* key) {
+  const uint32_t character = singleCharacter(key);
+  // Control characters are typed by their keys (Backspace, Enter, Escape above), never
+  // by a key's name.
+  if (character < 0x20 || character == 0x7F) return 0;
+  return codePage1250(character);
 }
 
 bool browserKeepsKey(const char* code, bool ctrl, bool alt, bool meta) {
@@ -273,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE void webPointer(int kind, int x, int y) {
 }
 
 EMSCRIPTEN_KEEPALIVE void webFocus(int active) {
-  platform::web::setActive(active != 0);
+  platform::setWindowActive(active != 0);
   if (active == 0) platform::web::queueMessage(platform::Message{platform::MessageId::FocusLost, 0, 0});
 }
 

@@ -8,6 +8,8 @@
 // so the context is made (or resumed) by the first key press, click or touch; a sound
 // played before that is not heard (the start-up's silent warm-up sounds are the only ones
 // due then).
+// Implements: playSoundMemory, playSoundResource, stopSound.
+// Lacks: volume control.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>

@@ -14,12 +14,13 @@ namespace platform::web {
 // (digits with NumLock, the navigation keys without); vk::Unassigned for a key the
 // Windows keyboard model has no code for. Called by the key handler and by the tests.
 uint8_t virtualKey(const char* code, const char* key);
-// The code page 1250 byte of a Unicode character, 0 when the page has none (or for a
-// control character). Called for every typed character.
-uint8_t codePage1250(uint32_t codePoint);
 // The character a KeyboardEvent.key names when it is one character (UTF-8), else 0
 // ("Enter", "ArrowLeft", "Dead" and the like).
 uint32_t singleCharacter(const char* key);
+// The code page 1250 byte a KeyboardEvent.key types, 0 when it names a key rather than
+// typing one character, or types a control character or one the page lacks. Called by the
+// key handler for every key pressed, and by the tests.
+uint8_t typedByte(const char* key);
 // Whether the page's own handling of a key is to be kept (browser shortcuts, function
 // keys, Tab); any other key the game takes alone (no scrolling, no find-as-you-type).
 bool browserKeepsKey(const char* code, bool ctrl, bool alt, bool meta);
@@ -31,8 +32,8 @@ void installInput();
 void queueMessage(const Message& message);
 // True once the game ended: the page's keys are the page's own again.
 bool gameEnded();
-// The window's state as the page's focus and visibility handlers keep it.
-void setActive(bool active);
+// The page was hidden or shown again (platform/common/window_state.h keeps the state);
+// the frames follow the display or a timer. Called by the visibility handler.
 void setMinimised(bool minimised);
 
 // frames.cpp: draws the frame again whole (after the canvas was made anew or resized).

@@ -3,11 +3,20 @@
 // runs one start-up step or one frame when the last frame's wait is over. The page
 // (index.html) holds the canvas, fits it to the browser window and shows the loading and
 // the end of the game; this file asks it through window.quobexPage.
+// Implements: initVideo, createWindow (the page's canvas, at the largest whole factor that
+//   fits), the window's icon as the page's, the pump (getMessage, postMessage,
+//   postQuitMessage) over the messages the page's handlers queued, the host (runHost on the
+//   display-frame callback), the clock, the cursor and the browser; the window's state
+//   (minimised: the page hidden; focus) is platform/common/window_state.cpp's. Input is
+//   input.cpp, frames frames.cpp, sound sound.cpp; the resources are the generated table
+//   built into the program.
+// Lacks: pads (the Gamepad API is not read), a move loop (there is no window to drag),
+//   minimising (the page leaves full screen instead), sleeping (a page never blocks).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <deque>
-
+#include "platform/common/message_queue.h"
+#include "platform/common/window_state.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
@@ -26,8 +35,7 @@ uint32_t framesRun = 0;
 bool ended = false;    // finish ran: the page says the game is over
 // Input of the page's handlers, and the window's own posts (handed out first), waiting
 // for the next callback. What the game cannot take in one callback waits for the next.
-std::deque<Message> pending;
-std::deque<Message> posted;
+MessageQueue queue;
 // A quit was asked for; it takes effect once every message queued before it reached the
 // game: then one more frame runs (as on the desktop, where the game thread sees the quit
 // only after its frame) and the game finishes.
@@ -35,8 +43,6 @@ bool quitPending = false;
 int quitCode = 0;
 // When the next frame is due (tickCount), from the last frame's wait.
 uint32_t frameDue = 0;
-bool active = true;
-bool minimised = false;
 bool loopRunning = false;  // runHost set up the callback
 
 // How early a frame may start: the display's frames come every 7 to 17 ms, and a wait
@@ -47,15 +53,15 @@ constexpr int32_t frameSlackMs = 4;
 // when none is left.
 bool deliverInput() {
   for (;;) {
-    std::deque<Message>& queue = !posted.empty() ? posted : pending;
-    if (queue.empty()) return true;
-    const Message message = queue.front();
+    std::deque<Message>& waiting = !queue.posted.empty() ? queue.posted : queue.input;
+    if (waiting.empty()) return true;
+    const Message message = waiting.front();
     if (!host.message(host.context, message, false)) return false;
 #if defined(QUOBEX_WEB_TEST_HOOKS)
     web::testhooks::delivered(message, framesRun);
 #endif
     // The window procedure may have posted a message of its own meanwhile, behind this one.
-    queue.pop_front();
+    waiting.pop_front();
   }
 }
 
@@ -73,8 +79,7 @@ void end() {
   if (host.finish != nullptr) host.finish(host.context);
   stopSound();
   emscripten_cancel_main_loop();
-  pending.clear();
-  posted.clear();
+  queue.clear();
   pageEnded();
 }
 
@@ -126,7 +131,7 @@ void callback() {
 // going there (browsers slow such timers down to about one a second).
 void followVisibility() {
   if (ended) return;
-  if (minimised) {
+  if (windowMinimised()) {
     emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 50);
   } else {
     emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
@@ -174,9 +179,6 @@ void sleepMs(uint32_t) {}
 
 void postQuit() { postQuitMessage(0); }
 
-bool windowMinimised() { return minimised; }
-bool windowActive() { return active; }
-
 void setCursor(Cursor cursor) { setPageCursor(cursor == Cursor::Hand ? 1 : 0); }
 
 void openUrl(const char* address) { openPage(address); }
@@ -187,26 +189,20 @@ bool initVideo(std::string&) { return true; }
 
 // The page decides the size: the frame is shown at the largest whole factor that fits.
 Rect desktopRect() { return Rect{0, 0, frameWidth, frameHeight}; }
-void setWindowScale(int) {}
 bool createWindow(int, int, int, int, std::string&) { return true; }
 void setWindowIcon(const uint8_t* rgba, int width, int height) { setPageIcon(rgba, width, height); }
 void showWindow() {}
 Rect windowRect() { return Rect{0, 0, frameWidth, frameHeight}; }
 
 bool getMessage(Message& message) {
-  std::deque<Message>& queue = !posted.empty() ? posted : pending;
-  if (queue.empty()) {
-    message = Message{};
-    if (!quitPending) return true;
-    message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
-    return false;
-  }
-  message = queue.front();
-  queue.pop_front();
-  return true;
+  if (queue.take(message)) return true;
+  message = Message{};
+  if (!quitPending) return true;
+  message = Message{MessageId::Quit, static_cast<uint32_t>(quitCode), 0};
+  return false;
 }
 
-void postMessage(const Message& message) { posted.push_back(message); }
+void postMessage(const Message& message) { queue.posted.push_back(message); }
 
 void postQuitMessage(int exitCode) {
   if (quitPending) return;
@@ -239,21 +235,20 @@ namespace web {
 
 void queueMessage(const Message& message) {
   if (ended) return;
-  if (message.id == MessageId::MouseMove && !pending.empty() &&
-      pending.back().id == MessageId::MouseMove) {
-    pending.back() = message;
+  std::deque<Message>& input = queue.input;
+  if (message.id == MessageId::MouseMove && !input.empty() &&
+      input.back().id == MessageId::MouseMove) {
+    input.back() = message;
     return;
   }
-  pending.push_back(message);
+  input.push_back(message);
 }
 
 bool gameEnded() { return ended; }
 
-void setActive(bool isActive) { active = isActive; }
-
 void setMinimised(bool isMinimised) {
-  if (minimised == isMinimised) return;
-  minimised = isMinimised;
+  if (windowMinimised() == isMinimised) return;
+  setWindowMinimised(isMinimised);
   if (loopRunning) followVisibility();
 }
 

@@ -7,8 +7,8 @@
 
 namespace vk = platform::vk;
 using platform::web::browserKeepsKey;
-using platform::web::codePage1250;
 using platform::web::singleCharacter;
+using platform::web::typedByte;
 using platform::web::virtualKey;
 
 TEST(WebKeys, EachKeyByItsPlaceWhateverItTypes) {
@@ -48,33 +48,22 @@ TEST(WebKeys, EachKeyByItsPlaceWhateverItTypes) {
 }
 
 TEST(WebKeys, TypedCharactersInCodePage1250) {
-  // "Dvořák" and the other Central European letters, the euro, and what the page lacks.
-  EXPECT_EQ(codePage1250(U'D'), 'D');
-  EXPECT_EQ(codePage1250(U'ř'), 0xF8);
-  EXPECT_EQ(codePage1250(U'á'), 0xE1);
-  EXPECT_EQ(codePage1250(U'Ř'), 0xD8);
-  EXPECT_EQ(codePage1250(U'ő'), 0xF5);
-  EXPECT_EQ(codePage1250(U'Ł'), 0xA3);
-  EXPECT_EQ(codePage1250(U'ż'), 0xBF);
-  EXPECT_EQ(codePage1250(U'€'), 0x80);
-  EXPECT_EQ(codePage1250(U'ß'), 0xDF);
-  EXPECT_EQ(codePage1250(U' '), 0x20);
-  EXPECT_EQ(codePage1250(U'~'), 0x7E);
-  EXPECT_EQ(codePage1250(U'ñ'), 0);     // Spanish: not in the page
-  EXPECT_EQ(codePage1250(U'ж'), 0);
-  EXPECT_EQ(codePage1250(0x7F), 0);     // control characters are typed by their keys
-  EXPECT_EQ(codePage1250(0x85), 0);
-  EXPECT_EQ(codePage1250(9), 0);
-  EXPECT_EQ(codePage1250(0), 0);
-  // Every byte of the page's upper half maps back to itself, but its gaps.
-  int mapped = 0;
-  for (uint32_t cp = 0xA0; cp < 0x3000; ++cp) {
-    if (const uint8_t b = codePage1250(cp); b != 0) {
-      EXPECT_GE(b, 0x80);
-      ++mapped;
-    }
-  }
-  EXPECT_EQ(mapped, 123);  // 128 bytes less the five the page leaves undefined
+  // "Dvořák" and the other Central European letters, the euro, and what the page lacks;
+  // the table itself is platform/common's (test_code_page_1250).
+  struct Case {
+    const char* key;
+    uint8_t byte;
+  };
+  const Case cases[] = {
+      {"D", 'D'},    {"ř", 0xF8}, {"á", 0xE1}, {"Ř", 0xD8}, {"ő", 0xF5}, {"Ł", 0xA3},
+      {"ż", 0xBF},   {"€", 0x80}, {"ß", 0xDF}, {" ", 0x20}, {"~", 0x7E},
+      {"ñ", 0},      // Spanish: not in the page
+      {"ж", 0},      {"\xC2\x85", 0},  // a C1 control
+      // Control characters are typed by their keys, never by a key's name.
+      {"\x7F", 0},  {"\t", 0},   {"\x01", 0},
+      {"Enter", 0},  {"Dead", 0},  {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(typedByte(c.key), c.byte) << c.key;
 }
 
 TEST(WebKeys, KeyNamesThatAreOneCharacter) {
