@@ -276,7 +276,11 @@ bool initVideo(std::string& error) {
   // X11 first (XWayland on a Wayland desktop): there the game centres its window and keeps
   // it on top, which Wayland leaves to the compositor; Wayland itself where there is no
   // X server. SDL's environment variable still overrides this, which the tests use.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // Wayland only where a compositor is named: without one, libwayland would complain on
+  // stderr about the runtime directory before the game could say what is missing.
+  const bool compositorNamed =
+      std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, compositorNamed ? "x11,wayland" : "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The pump reads the pads itself (see getMessage).
@@ -292,6 +296,9 @@ bool initVideo(std::string& error) {
   leftHeldForSdl = false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    if (!compositorNamed && std::getenv("DISPLAY") == nullptr) {
+      error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
     if (error.empty()) error = "SDL found no video driver that works here";
     return false;
   }
