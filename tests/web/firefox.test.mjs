@@ -26,10 +26,10 @@ test('firefox: the published page reaches the menu', async () => {
 test('firefox: the first frames equal the native game\'s for the same seed and clock', async () => {
   const page = await openHeld(await web.browser.newPage(), web.testing.url);
   await run(page, 30);
-  const web = await pageState(page);
-  const native = runNative(await framesRun(page), web.messages);
-  assert.equal(web.frames.length, native.frames.length);
-  web.frames.forEach((frame, i) => {
+  const shown = await pageState(page);
+  const native = runNative(await framesRun(page), shown.messages);
+  assert.equal(shown.frames.length, native.frames.length);
+  shown.frames.forEach((frame, i) => {
     assert.equal(firstDifference(frame, native.frames[i]), -1, `frame ${i} differs`);
   });
   await page.close();

@@ -16,12 +16,12 @@ test('the first frames equal the native game\'s for the same seed and clock', as
   const context = await web.browser.newContext();
   const page = await openHeld(await context.newPage(), web.server.url);
   await run(page, 30);
-  const web = await pageState(page);
+  const shown = await pageState(page);
   const frameCount = await framesRun(page);
-  const native = runNative(frameCount, web.messages);
-  assert.ok(web.frames.length >= 10, `only ${web.frames.length} frames were shown`);
-  assert.equal(web.frames.length, native.frames.length);
-  web.frames.forEach((frame, i) => {
+  const native = runNative(frameCount, shown.messages);
+  assert.ok(shown.frames.length >= 10, `only ${shown.frames.length} frames were shown`);
+  assert.equal(shown.frames.length, native.frames.length);
+  shown.frames.forEach((frame, i) => {
     assert.equal(firstDifference(frame, native.frames[i]), -1, `frame ${i} differs`);
   });
   await context.close();
@@ -38,15 +38,15 @@ test('a game played by keys to Game Over shows what the native game shows', asyn
     await page.keyboard.press('ArrowDown');
     await run(page, 60);
   }
-  const web = await pageState(page);
+  const shown = await pageState(page);
   const frameCount = await framesRun(page);
   // The keys reached the game as the desktop's messages: Return typed its character too.
   const ids = [];
-  for (let i = 0; i < web.messages.length; i += 4) ids.push(web.messages.slice(i + 1, i + 3));
+  for (let i = 0; i < shown.messages.length; i += 4) ids.push(shown.messages.slice(i + 1, i + 3));
   assert.deepEqual(ids.slice(0, 3), [[1, 0x0D], [3, 13], [2, 0x0D]]);
   assert.deepEqual(ids.slice(3, 5), [[1, 0x28], [2, 0x28]]);
-  const native = runNative(frameCount, web.messages);
+  const native = runNative(frameCount, shown.messages);
   assert.match(native.said, /game over/);
-  assert.equal(firstDifference(web.last, native.last), -1, 'the last frames differ');
+  assert.equal(firstDifference(shown.last, native.last), -1, 'the last frames differ');
   await context.close();
 });
