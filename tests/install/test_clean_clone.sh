@@ -15,10 +15,15 @@ install_steps=$(awk '/^## Install/ {section = 1} section && /^```/ {if (block) e
                      block' "$source_dir/README.md" | grep -v '^sudo ' | sed 's/ *#.*$//')
 grep -q 'cpack -G DEB' <<<"$install_steps" || fail "no package step in README's Install: $install_steps"
 
+# Both clones hold the commit that was last when the test began, even if one is made after
+# a new commit (the packages carry the commit's time).
+commit=$(git -C "$source_dir" rev-parse HEAD)
+
 # Clones the repository into $1 and runs the Install steps there; prints the .deb's path.
 build_package_in_clone() {
   local clone=$1
   git clone -q "$source_dir" "$clone" || fail "git clone into $clone failed"
+  git -C "$clone" checkout -q "$commit" || fail "commit $commit is not in $clone"
   (cd "$clone" && bash -euo pipefail -c "$install_steps") >"$clone.log" 2>&1 ||
     { tail -n 30 "$clone.log" >&2; fail "README's Install steps failed in $clone"; }
   local debs=("$clone"/build/*/quobex2_*.deb)
