@@ -71,6 +71,11 @@ if [ "$MODE" = xwayland ]; then
   # Xwayland lets in only the user it runs as (there is no cookie to hand out), so under
   # root the game runs as that user too.
   game_env=(DISPLAY="$(cat "$RUNTIME/display")" HOME="$RUNTIME" "${as_user[@]}")
+  # That user may not reach the build tree (a clone under root's home): it runs a copy.
+  if [ "$(id -u)" = 0 ]; then
+    cp "$E2E_GAME" "$E2E_DIR/quobex2" && chmod 755 "$E2E_DIR/quobex2"
+    E2E_GAME=$E2E_DIR/quobex2
+  fi
 fi
 
 # The game's window in sway's tree: "x y width height shell floating".
