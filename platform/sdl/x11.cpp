@@ -8,15 +8,14 @@
 // Lacks: nothing when the window is not an X11 one: every call then answers false and the
 //   caller falls back to SDL's own answer or to moving the window itself.
 #include "platform/sdl/sdl.h"
+#include "platform/sdl/x11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform {
-namespace {
 
-// The X display and window of an SDL window; false when it is not on X11.
 bool x11Window(SDL_Window* window, Display*& display, ::Window& xwindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -28,6 +27,8 @@ bool x11Window(SDL_Window* window, Display*& display, ::Window& xwindow) {
   xwindow = info.info.x11.window;
   return true;
 }
+
+namespace {
 
 // Whether a window manager runs and lists the atom among what it supports
 // (_NET_SUPPORTED): a manager that has gone leaves its list behind, so its check window

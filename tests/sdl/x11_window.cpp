@@ -1,26 +1,14 @@
 #include "tests/sdl/x11_window.h"
 
+#include "platform/sdl/x11.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace sdltest {
-namespace {
 
-// The X display and window under an SDL window; false when it is not on X11.
-bool x11Window(SDL_Window* window, Display*& display, ::Window& xwindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-      info.subsystem != SDL_SYSWM_X11) {
-    return false;
-  }
-  display = info.info.x11.display;
-  xwindow = info.info.x11.window;
-  return true;
-}
-
-}  // namespace
+using platform::x11Window;
 
 SDL_Window* gameWindow() {
   // SDL numbers its windows from 1 as it makes them, afresh with each start of its video.
