@@ -27,6 +27,8 @@ constexpr uint8_t arrowShape[60] = {
     0,  0,   0,   0,   0,   96,   //
 };
 
+// Kept as drawn, a row of the boxes to two lines: clang-format would shift the columns.
+// clang-format off
 // The minimise and close boxes, 22x10, bottom row first.
 constexpr uint8_t windowButtonsShape[220] = {
     128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0,
@@ -50,6 +52,7 @@ constexpr uint8_t windowButtonsShape[220] = {
     128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0,
     128, 128, 128, 128, 128, 128, 128, 128, 128, 128,  //
 };
+// clang-format on
 
 // Folds 0..10 onto the six columns of arrowShape: 0,1,2,3,4,5,5,4,3,2,1.
 unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }

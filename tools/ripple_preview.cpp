@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   RippleBackground ripples(100, 30, 6, platform::frameWidth, platform::frameHeight);
+  // A commented drop keeps its line: clang-format would pack it beside others.
+  // clang-format off
   const RippleBackground::Drop drops[] = {
       {70, 170, 12},   // young: a small dimple
       {200, 150, 30},  // a full ring
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
       {0, 200, 35},    // on the left edge: folded onto itself
       {320, 10, 45},   // in the bottom-right corner: folded twice
   };
+  // clang-format on
   for (int i = 0; i < 6; ++i) ripples.mutableDrops()[i] = drops[i];
   ripples.buildMap();
 

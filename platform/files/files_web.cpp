@@ -28,6 +28,8 @@
 namespace platform {
 namespace {
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // Makes the page's storage object (once): the memory copy, the notice said at most once,
 // and the functions the page's Download and Load buttons call (window.quobexScores).
 // In node (the unit tests) there is no localStorage: everything lives in memory.
@@ -156,6 +158,7 @@ EM_JS(int, storageWrite, (const char* name, const uint8_t* bytes, int size), {
   var root = typeof window !== "undefined" ? window : globalThis;
   return root.quobexScores.write(UTF8ToString(name), HEAPU8.subarray(bytes, bytes + size)) ? 1 : 0;
 });
+// clang-format on
 
 // The entry's name for a path: its last part. The page's storage is one folder per site,
 // and the game names the table "hiscores" when it reads it but by a full path ("/hiscores",

@@ -7,7 +7,10 @@
 //   move kept the release.
 // Lacks: nothing when the window is not an X11 one: every call then answers false and the
 //   caller falls back to SDL's own answer or to moving the window itself.
+
+// sdl.h before x11.h: the X11 headers define None, Window... which would clash with its names.
 #include "platform/sdl/sdl.h"
+
 #include "platform/sdl/x11.h"
 
 #include <SDL_syswm.h>

@@ -24,6 +24,8 @@ bool received = false;              // shown holds a frame
 FrameChanges changes{};             // blocks of shown not yet on the canvas
 uint8_t rgba[frameWidth * frameHeight * 4];  // the canvas's pixels, top row first
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // Puts the rectangle (x, y, w, h) of rgba on the canvas. The ImageData over the module's
 // memory is made again only when that memory grew (which replaces its buffer).
 EM_JS(void, putRect, (const uint8_t* pixels, int x, int y, int w, int h), {
@@ -42,6 +44,7 @@ EM_JS(void, putRect, (const uint8_t* pixels, int x, int y, int w, int h), {
     if (window.quobexPage) window.quobexPage.firstFrame();
   }
 });
+// clang-format on
 
 // Converts the changed blocks and puts their bounding rectangle on the canvas.
 void draw() {

@@ -26,6 +26,8 @@ struct NamedKey {
   uint8_t key;
 };
 
+// Two keys to a line keeps the table short: clang-format would give each key a line.
+// clang-format off
 // Every KeyboardEvent.code with a code of the Windows keyboard model, but for the letters,
 // digits, function keys and keypad digits, which follow a pattern (see virtualKey). The
 // punctuation keys get the OEM codes of the US layout's keys at those places.
@@ -71,6 +73,7 @@ constexpr NamedKey namedKeys[] = {
     {"LaunchApp1", vk::LaunchApp1}, {"LaunchApp2", vk::LaunchApp2},
     {"Sleep", vk::Sleep},           {"Select", vk::Select},
 };
+// clang-format on
 
 // The keypad's digit keys and point without NumLock, by the digit (10: the point): the
 // navigation keys printed on them.
@@ -124,6 +127,8 @@ EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
   return !browserKeepsKey(e->code, e->ctrlKey, e->altKey, e->metaKey);
 }
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // The mouse, focus and visibility handlers: positions in frame pixels from the canvas's
 // rectangle on the page, whatever its scale.
 EM_JS(void, installPageHandlers, (), {
@@ -157,6 +162,7 @@ EM_JS(void, installPageHandlers, (), {
   _webFocus(document.hasFocus() ? 1 : 0);
   _webHidden(document.hidden ? 1 : 0);
 });
+// clang-format on
 
 }  // namespace
 

@@ -22,6 +22,8 @@
 namespace platform {
 namespace {
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // The page's side (window.quobexAudio): the decoded sounds as AudioBuffers (or their
 // samples, where the browser cannot make a buffer without a context), the context made
 // on the first gesture and the source playing.
@@ -98,6 +100,7 @@ EM_JS(void, startPlaying, (int index), {
   } catch (e) {
   }
 });
+// clang-format on
 
 // A WAVE image the page has as a sound: where its bytes are, and what it became.
 struct Known {

@@ -11,6 +11,8 @@
 namespace platform::web::testhooks {
 namespace {
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // The start of the test clock from the page's address, or -1 without one.
 EM_JS(double, clockFromAddress, (), {
   var match = /[?&]clock=([0-9]+)/.exec(location.search);
@@ -20,6 +22,7 @@ EM_JS(double, clockFromAddress, (), {
 EM_JS(int, holdFromAddress, (), {
   return /[?&]hold/.test(location.search) ? 1 : 0;
 });
+// clang-format on
 
 struct Clock {
   bool inUse = false;

@@ -65,6 +65,8 @@ bool deliverInput() {
   }
 }
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // The first frame after start-up is on the canvas: the menu.
 EM_JS(void, pageReady, (), {
   if (window.quobexPage) window.quobexPage.ready();
@@ -73,6 +75,7 @@ EM_JS(void, pageReady, (), {
 EM_JS(void, pageEnded, (), {
   if (window.quobexPage) window.quobexPage.ended();
 });
+// clang-format on
 
 void end() {
   ended = true;
@@ -138,6 +141,8 @@ void followVisibility() {
   }
 }
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 EM_JS(void, setPageCursor, (int hand), {
   document.getElementById('screen').style.cursor = hand ? 'pointer' : 'default';
 });
@@ -162,6 +167,7 @@ EM_JS(void, setPageIcon, (const uint8_t* rgba, int width, int height), {
   link.href = canvas.toDataURL('image/png');
   document.head.appendChild(link);
 });
+// clang-format on
 
 }  // namespace
 

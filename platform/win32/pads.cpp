@@ -5,7 +5,10 @@
 //   the left stick, A, B, X, Y, Back and Start.
 // Lacks: pads XInput does not know (DirectInput's), rumble, the right stick and triggers
 //   (the game steers with none).
+
+// windows.h first: the headers below build on its types.
 #include <windows.h>
+
 #include <mmsystem.h>
 #include <xinput.h>
 

@@ -3,7 +3,10 @@
 // Implements: playSoundMemory, playSoundResource (the WAVE resources of the executable),
 //   stopSound.
 // Lacks: volume control.
+
+// windows.h first: the headers below build on its types.
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include "platform/platform.h"

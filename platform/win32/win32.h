@@ -8,7 +8,9 @@
 //   resources.cpp  the files built into the executable as Windows resources
 #pragma once
 
+// windows.h first: the headers below build on its types.
 #include <windows.h>
+
 #include <xinput.h>
 
 #include <cstdint>

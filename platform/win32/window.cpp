@@ -7,10 +7,13 @@
 //   the cursor and the browser. Input is input.cpp, frames frames.cpp, sound sound.cpp,
 //   pads pads.cpp, resources resources.cpp.
 // Lacks: setWindowIcon's picture (the window class carries the executable's own icon).
+
+// windows.h first: the headers below build on its types.
 #include <windows.h>
-#include <windowsx.h>
+
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <string>
 

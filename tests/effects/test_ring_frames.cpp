@@ -31,6 +31,8 @@ TEST_F(RingFrames, KnownBytes) {
     unsigned frame, x, y;
     int value;
   };
+  // A commented case keeps its line: clang-format would pack it beside others.
+  // clang-format off
   const Case cases[] = {
       {25, 5, 0, 106}, {25, 7, 0, 141}, {50, 10, 0, 42},
       {50, 15, 0, 0},  // still water in the middle of the band
@@ -38,6 +40,7 @@ TEST_F(RingFrames, KnownBytes) {
       {12, 0, 0, 193},
       {41, 21, 2, 30},  // r in single precision; a double square root gives 29 here
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(at(c.frame, c.x, c.y), c.value) << "frame " << c.frame << " (" << c.x << ", "
                                                << c.y << ")";

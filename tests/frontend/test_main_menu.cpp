@@ -83,6 +83,8 @@ TEST_F(MainMenuTest, LeftAndRightChangeTheLevelOnlyOnTheLevelRow) {
     uint8_t key;
     int levelAfter, arrowAfter;
   };
+  // A Left case beside its Right one: clang-format would pack three to a line.
+  // clang-format off
   const Case cases[] = {
       {ItemLevel, 5, Left, 4, 2},      {ItemLevel, 5, Right, 6, 1},
       {ItemLevel, 1, Left, 1, 2},      {ItemLevel, 10, Right, 10, 1},
@@ -90,6 +92,7 @@ TEST_F(MainMenuTest, LeftAndRightChangeTheLevelOnlyOnTheLevelRow) {
       {ItemNewGame, 5, Left, 5, 0},    {ItemHighScores, 5, Right, 5, 0},
       {ItemQuit, 1, Left, 1, 0},       {ItemQuit, 10, Right, 10, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "item " << c.item << " level " << c.level);
     menu.reset();

@@ -182,6 +182,8 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
   std::memcpy(level10[4].name, "abcdefghijklmnopqrstuvwxy", 25);
   level10[4].score = 1000000000;
 
+  // A line of the table to a line: clang-format would pack them.
+  // clang-format off
   const char* lines[] = {
       "1. \xA3ukasz   4294967295",
       "2. ABCDEFGHIJKLMNOPQR7",
@@ -189,6 +191,7 @@ TEST_F(RenderTest, ScoreLinesAreTwentyTwoCellsWithTheScoreAtTheEnd) {
       "4.              123456",
       "5. abcdefghi1000000000",
   };
+  // clang-format on
   Frame frame(platform::frameBytes, 0x33);
   table.render(frame.data(), ripple, large);
 

@@ -62,6 +62,8 @@ TEST_F(ScoreMergeTest, RecordIsMergedIntoWhatIsOnDisk) {
     std::vector<uint8_t> rawOnDisk;  // or these bytes instead
     std::vector<std::string> expected;  // level 4 afterwards, on disk and on the screen
   };
+  // A case to two or three lines: clang-format would give each field of a case a line.
+  // clang-format off
   const Case cases[] = {
       {"the file as this game read it", false, read, {},
        {"Ann:900", "Cy:500", "Bo:300", ":0", ":0"}},
@@ -80,6 +82,7 @@ TEST_F(ScoreMergeTest, RecordIsMergedIntoWhatIsOnDisk) {
       {"a damaged file: this game's table", true, {}, std::vector<uint8_t>(scoreFileSize, 7),
        {"Ann:900", "Cy:500", "Bo:300", ":0", ":0"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("hiscores");

@@ -384,6 +384,8 @@ TEST_F(RulesTest, MouseHighlightsTheItemUnderThePointer) {
 }
 
 TEST_F(RulesTest, ClickActivatesOnlyWhenPressAndReleaseShareTheItem) {
+  // A case to a line or two: clang-format would give each field of a case a line.
+  // clang-format off
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -407,6 +409,7 @@ TEST_F(RulesTest, ClickActivatesOnlyWhenPressAndReleaseShareTheItem) {
         {{release(continueX, continueY), press(quitX, quitY)}, 0}},
        ScreenId::Game, true, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::headless::reset();

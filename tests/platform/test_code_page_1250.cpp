@@ -19,6 +19,8 @@ struct Typed {
 };
 
 TEST(CodePage1250, TypedCharactersBecomeItsBytesOrNothing) {
+  // A commented case keeps its line: clang-format would pack it beside others.
+  // clang-format off
   const Typed cases[] = {
       {U'a', 'a'},     {U'~', '~'},      {8, 8},           {27, 27},
       {0x010D, 0xE8},  // č
@@ -34,6 +36,7 @@ TEST(CodePage1250, TypedCharactersBecomeItsBytesOrNothing) {
       {0xD83D, 0},     // half of a surrogate pair
       {0x1F600, 0},    // beyond the basic plane
   };
+  // clang-format on
   for (const Typed& c : cases) {
     EXPECT_EQ(platform::codePage1250(c.codePoint), c.byte) << "U+" << std::hex << c.codePoint;
   }

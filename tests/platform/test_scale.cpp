@@ -17,6 +17,8 @@ using platform::frameHeight;
 using platform::frameWidth;
 
 TEST(AutoScale, TheLargestWindowWithinFortyFivePercentOfTheHeightThatFits) {
+  // A commented case keeps its line: clang-format would pack it beside others.
+  // clang-format off
   struct Case {
     int width, height, scale;
   } cases[] = {
@@ -28,11 +30,14 @@ TEST(AutoScale, TheLargestWindowWithinFortyFivePercentOfTheHeightThatFits) {
       {1279, 4320, 3},  // 45 % of the height allows 8, but 320 x 4 would not fit across
       {639, 2160, 1},   {100, 100, 1},   {0, 0, 1},       {40000, 40000, 8},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(platform::autoScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
 }
 
 TEST(FittingScale, LowersANamedFactorUntilTheWindowFits) {
+  // A commented case keeps its line: clang-format would pack it beside others.
+  // clang-format off
   struct Case {
     int scale, width, height, fitting;
   } cases[] = {
@@ -41,6 +46,7 @@ TEST(FittingScale, LowersANamedFactorUntilTheWindowFits) {
       {3, 960, 719, 2},   {4, 100, 100, 1},
       {8, 0, 0, 8},  // a desktop of unknown size
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(platform::fittingScale(c.scale, c.width, c.height), c.fitting)
         << c.scale << " on " << c.width << "x" << c.height;
@@ -133,10 +139,13 @@ TEST(MagnifyFrame, NarrowRowsConvertEveryPixelUpToTheirEnd) {
   }
 }
 
+// clang-format reads frameWidth * frameHeight below as a pointer declaration.
+// clang-format off
 // Frame byte offsets of some changes: the first and last byte of the frame and of a row,
 // both sides of a block boundary, one byte of each channel of one pixel.
 constexpr size_t changedBytes[] = {0, 47, 48, 959, 960, 3 * 100 + 1, 3 * 100 + 2, 115 * 960 + 600,
                                    frameWidth * frameHeight * 3 - 1};
+// clang-format on
 
 TEST(CopyChangedBlocks, MarksAndCopiesExactlyTheBlocksThatDiffer) {
   const std::vector<uint8_t> before = patternFrame();

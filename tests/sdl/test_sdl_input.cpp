@@ -286,6 +286,8 @@ std::vector<KeyCase> keysAlikeOnBothLayouts() {
   return keys;
 }
 
+// A key to a line, the same line in both layouts: clang-format would pack them.
+// clang-format off
 // The character keys the layouts move, with the codes Windows' US and German layouts give them.
 const KeyCase usKeys[] = {
     {SDL_SCANCODE_Y, SDLK_y, vk::A + 24},
@@ -319,6 +321,7 @@ const KeyCase germanKeys[] = {
     {SDL_SCANCODE_SLASH, '-', vk::OemMinus},
     {SDL_SCANCODE_NONUSBACKSLASH, '<', vk::Oem102},
 };
+// clang-format on
 
 TEST_F(SdlInput, EveryKeyOfTheUsAndGermanLayoutsIsAKey) {
   struct Layout {

@@ -18,6 +18,8 @@
 
 namespace {
 
+// clang-format would set an interface's fields in columns across two lines.
+// clang-format off
 // The protocol's interfaces, as its generated code would declare them: the requests only
 // (neither object sends events).
 extern const wl_interface virtualPointerInterface;
@@ -54,6 +56,7 @@ const wl_message keyboardRequests[] = {
 };
 const wl_interface virtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4,
                                                keyboardRequests, 0, nullptr};
+// clang-format on
 
 wl_proxy* manager = nullptr;
 wl_proxy* keyboardManager = nullptr;

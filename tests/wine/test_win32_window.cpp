@@ -174,6 +174,8 @@ class PostedMessages : public Win32Window {};
 
 TEST_F(PostedMessages, BecomeTheGamesMessagesAtScaleTwo) {
   open(2);
+  // A case to a line or two: clang-format would give each field of a case a line.
+  // clang-format off
   const Posted cases[] = {
       {"an arrow key", WM_KEYDOWN, VK_LEFT, 0x014B0001, {{MessageId::KeyDown, vk::Left, 0}}},
       {"a key let go", WM_KEYUP, VK_SHIFT, 0xC02A0001, {{MessageId::KeyUp, vk::Shift, 0}}},
@@ -195,6 +197,7 @@ TEST_F(PostedMessages, BecomeTheGamesMessagesAtScaleTwo) {
        {{MessageId::LButtonDoubleClick, 0, platform::packPosition(2, 2)}}},
       {"the system asks the window to close", WM_CLOSE, 0, 0, {{MessageId::Close, 0, 0}}},
   };
+  // clang-format on
   for (const Posted& c : cases) {
     ASSERT_TRUE(PostMessageW(window_, c.message, c.wParam, c.lParam)) << c.name;
     const std::vector<Message> got = drain();
