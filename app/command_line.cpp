@@ -95,10 +95,12 @@ CommandLine parseCommandLine(int argc, const char* const argv[],
                     arg + "'");
     }
     const char* equals = std::strchr(arg, '=');
-    const size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - arg) : std::strlen(arg);
+    const size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - arg)
+                                                : std::strlen(arg);
     const CommandLineOption* found = nullptr;
     for (const CommandLineOption& option : options) {
-      if (std::strlen(option.name) == nameLength && std::strncmp(option.name, arg, nameLength) == 0) {
+      if (std::strlen(option.name) == nameLength &&
+          std::strncmp(option.name, arg, nameLength) == 0) {
         found = &option;
         break;
       }
@@ -124,12 +126,14 @@ CommandLine parseCommandLine(int argc, const char* const argv[],
 std::string versionText() { return "quobex2 " QUOBEX_VERSION; }
 
 std::string helpText(std::span<const CommandLineOption> options) {
-  std::string text = "Usage: quobex2 [OPTION]...\n"
-                     "Quobex 2, a falling-block puzzle game.\n"
-                     "\n"
-                     "Options:\n";
+  std::string text =
+      "Usage: quobex2 [OPTION]...\n"
+      "Quobex 2, a falling-block puzzle game.\n"
+      "\n"
+      "Options:\n";
   size_t width = 0;
-  for (const CommandLineOption& option : options) width = std::max(width, optionSynopsis(option).size());
+  for (const CommandLineOption& option : options)
+    width = std::max(width, optionSynopsis(option).size());
   for (const CommandLineOption& option : options) {
     std::string synopsis = optionSynopsis(option);
     synopsis.resize(width + 2, ' ');
@@ -186,13 +190,10 @@ int printAnswer(const std::string& text) {
 
 int answerWithoutPlaying(const CommandLine& line) {
   switch (line.action) {
-    case CommandLine::Action::Help:
-      return printAnswer(helpText());
-    case CommandLine::Action::Version:
-      return printAnswer(versionText() + "\n");
+    case CommandLine::Action::Help: return printAnswer(helpText());
+    case CommandLine::Action::Version: return printAnswer(versionText() + "\n");
     case CommandLine::Action::BadUsage:
-    case CommandLine::Action::Play:
-      break;
+    case CommandLine::Action::Play: break;
   }
   std::fprintf(stderr, "%s\n", usageLine(line).c_str());
   return 2;

@@ -9,9 +9,7 @@
 #include "platform/random.h"
 #include "screen/game_clock.h"
 
-void greyFrame(uint8_t* frame) {
-  greyPixels(frame, platform::frameWidth * platform::frameHeight);
-}
+void greyFrame(uint8_t* frame) { greyPixels(frame, platform::frameWidth * platform::frameHeight); }
 
 int backgroundSteps(int32_t& carry, int32_t elapsedMs) {
   const int32_t total = carry + elapsedMs;
@@ -80,12 +78,9 @@ bool FrameLoop::frameIsCurrent(bool windowIsActive) const {
     return false;
   }
   switch (active) {
-    case ScreenId::Menu:
-      return world.menu->look() == drawnMenu;
-    case ScreenId::Game:
-      return world.game->look() == drawnGame;
-    case ScreenId::Scores:
-      return world.scores->look() == drawnScores;
+    case ScreenId::Menu: return world.menu->look() == drawnMenu;
+    case ScreenId::Game: return world.game->look() == drawnGame;
+    case ScreenId::Scores: return world.scores->look() == drawnScores;
   }
   return false;
 }

@@ -95,6 +95,7 @@ struct GameSession {
 
 // The game as a platform runs it, over session: start seeds the generator from the clock,
 // makes the frame buffer, starts up and starts the loop's clock (in startUpSteps steps); frame runs
-// one frame (each noted by the session's recorder, if any); finish frees the frame buffer and shuts down; message is windowProc (which
-// writes to the global inputMailbox: runProgram points it at session.mailbox).
+// one frame (each noted by the session's recorder, if any); finish frees the frame buffer and shuts
+// down; message is windowProc (which writes to the global inputMailbox: runProgram points it at
+// session.mailbox).
 platform::Host gameHost(GameSession& session);

@@ -21,10 +21,9 @@ constexpr uint32_t noScoreFile = 0xFFFFFFFFu;
 
 // The input kinds of the file, apart from MessageId's numbers so that the file stays
 // readable whatever becomes of the enumeration.
-constexpr MessageId inputKinds[] = {MessageId::None,      MessageId::KeyDown,
-                                    MessageId::KeyUp,     MessageId::Char,
-                                    MessageId::MouseMove, MessageId::LButtonDown,
-                                    MessageId::LButtonUp, MessageId::FocusLost};
+constexpr MessageId inputKinds[] = {
+    MessageId::None,      MessageId::KeyDown,     MessageId::KeyUp,     MessageId::Char,
+    MessageId::MouseMove, MessageId::LButtonDown, MessageId::LButtonUp, MessageId::FocusLost};
 
 uint8_t kindOf(MessageId id) {
   for (uint8_t k = 1; k < std::size(inputKinds); ++k) {
@@ -35,8 +34,7 @@ uint8_t kindOf(MessageId id) {
 
 // The value an input carries: the mouse's position or the key's or character's code.
 bool carriesPosition(MessageId id) {
-  return id == MessageId::MouseMove || id == MessageId::LButtonDown ||
-         id == MessageId::LButtonUp;
+  return id == MessageId::MouseMove || id == MessageId::LButtonDown || id == MessageId::LButtonUp;
 }
 
 // CRC-32 with the polynomial of zlib and PNG, so that a damaged byte anywhere shows.
@@ -103,8 +101,7 @@ class Reader {
 
 }  // namespace
 
-bool parseRecording(const std::vector<uint8_t>& bytes, Recording& recording,
-                    std::string& problem) {
+bool parseRecording(const std::vector<uint8_t>& bytes, Recording& recording, std::string& problem) {
   recording = Recording{};
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
     problem = "not a recording of this game";
@@ -198,7 +195,8 @@ bool readRecording(const char* path, Recording& recording, std::string& problem)
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);
   if (readError) {

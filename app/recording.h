@@ -53,8 +53,7 @@ struct Recording {
 
 // Parses a recording file's bytes; false with a one-line reason when they are not a
 // whole, undamaged recording of this version.
-bool parseRecording(const std::vector<uint8_t>& bytes, Recording& recording,
-                    std::string& problem);
+bool parseRecording(const std::vector<uint8_t>& bytes, Recording& recording, std::string& problem);
 // Reads and parses the file at path (as parseRecording).
 bool readRecording(const char* path, Recording& recording, std::string& problem);
 

@@ -148,9 +148,7 @@ void startUpStep(World& world, uint8_t* frame, int step) {
       // An empty sheet (missing or undecodable) resamples to blank glyphs.
       world.fontMedium->rescale(8, 16, drawLoadingProgress, &progress, 1, 7);
       break;
-    case 3:
-      world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10);
-      break;
+    case 3: world.fontSmall->rescale(6, 12, drawLoadingProgress, &progress, 7, 10); break;
     case 4: {
       // Silence, played only to open the sound output before the first real effect.
       platform::playSoundMemory(warmUpPcm(), warmUpPcmSize);
@@ -177,8 +175,7 @@ void startUpStep(World& world, uint8_t* frame, int step) {
                                                          platform::frameHeight);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

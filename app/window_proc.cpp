@@ -123,29 +123,18 @@ bool deliverInput(InputMailbox& mailbox, const Message& message, bool mayWait) {
       mailbox.onKeyDown(vk);
       break;
     }
-    case MessageId::KeyUp:
-      mailbox.onKeyUp(static_cast<uint8_t>(message.wParam));
-      break;
+    case MessageId::KeyUp: mailbox.onKeyUp(static_cast<uint8_t>(message.wParam)); break;
     case MessageId::Char: {
       const auto ch = static_cast<uint8_t>(message.wParam);
       if (!mayWait) return mailbox.tryChar(ch);
       mailbox.onChar(ch);
       break;
     }
-    case MessageId::MouseMove:
-      mailbox.onMouseMove(message.lParam);
-      break;
-    case MessageId::FocusLost:
-      mailbox.onFocusLost();
-      break;
-    case MessageId::LButtonDown:
-      mailbox.onButtonDown(message.lParam);
-      break;
-    case MessageId::LButtonUp:
-      mailbox.onButtonUp(message.lParam);
-      break;
-    default:
-      break;
+    case MessageId::MouseMove: mailbox.onMouseMove(message.lParam); break;
+    case MessageId::FocusLost: mailbox.onFocusLost(); break;
+    case MessageId::LButtonDown: mailbox.onButtonDown(message.lParam); break;
+    case MessageId::LButtonUp: mailbox.onButtonUp(message.lParam); break;
+    default: break;
   }
   return true;
 }
@@ -155,34 +144,23 @@ bool windowProc(const Message& message, bool mayWait) {
     case MessageId::KeyDown:
     case MessageId::KeyUp:
     case MessageId::Char:
-    case MessageId::FocusLost:
-      return toMailbox(message, mayWait);
-    case MessageId::MouseMove:
-      return onMove(message, mayWait);
-    case MessageId::LButtonDown:
-      onPress(message);
-      break;
-    case MessageId::LButtonUp:
-      onRelease(message);
-      break;
+    case MessageId::FocusLost: return toMailbox(message, mayWait);
+    case MessageId::MouseMove: return onMove(message, mayWait);
+    case MessageId::LButtonDown: onPress(message); break;
+    case MessageId::LButtonUp: onRelease(message); break;
     case MessageId::LButtonDoubleClick:
       // The second press of a double-click is handled like any other press.
       platform::postMessage(Message{MessageId::LButtonDown, message.wParam, message.lParam});
       break;
-    case MessageId::Close:
-      platform::postQuitMessage(0);
-      break;
-    default:
-      break;
+    case MessageId::Close: platform::postQuitMessage(0); break;
+    default: break;
   }
   return true;
 }
 
-void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,
-                     int& y) {
+void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x, int& y) {
   x = (desktopWidth - width) / 2;
   y = (desktopHeight - height) / 2;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
 }
-

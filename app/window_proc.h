@@ -46,5 +46,4 @@ bool windowProc(const platform::Message& message, bool mayWait = true);
 bool deliverInput(InputMailbox& mailbox, const platform::Message& message, bool mayWait);
 
 // Where the window goes: centred on the desktop, never at negative coordinates.
-void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x,
-                     int& y);
+void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x, int& y);

@@ -18,8 +18,10 @@ constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;
 
 struct Scene {
-  Scene() : ripples((platform::seedRandom(1), 100), 30, 10, kWidth, kHeight),
-            picture(kFrameBytes), pixels(kFrameBytes) {
+  Scene()
+      : ripples((platform::seedRandom(1), 100), 30, 10, kWidth, kHeight),
+        picture(kFrameBytes),
+        pixels(kFrameBytes) {
     for (size_t i = 0; i < kFrameBytes; ++i) picture[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
     // Five steps on, no ring is empty: the ages are 5, 15, ..., 95, as in a running game.
     for (int i = 0; i < 5; ++i) ripples.step();

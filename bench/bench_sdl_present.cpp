@@ -25,7 +25,8 @@ bool openWindow(int scale = 1) {
   std::string error;
   platform::setWindowScale(scale);
   if (!platform::initVideo(error) ||
-      !platform::createWindow(0, 0, platform::frameWidth * scale, platform::frameHeight * scale, error)) {
+      !platform::createWindow(0, 0, platform::frameWidth * scale, platform::frameHeight * scale,
+                              error)) {
     std::fprintf(stderr, "no window: %s\n", error.c_str());
     return false;
   }
@@ -92,10 +93,12 @@ void BM_MagnifyFrame(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   std::vector<uint8_t> frame(platform::frameBytes);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13);
-  std::vector<uint32_t> window(static_cast<size_t>(platform::frameWidth * scale) * platform::frameHeight * scale);
+  std::vector<uint32_t> window(static_cast<size_t>(platform::frameWidth * scale) *
+                               platform::frameHeight * scale);
   for (auto _ : state) {
     platform::magnifyFrame(frame.data(), scale, window.data(), platform::frameWidth * scale,
-                           platform::frameHeight * scale, static_cast<size_t>(platform::frameWidth * scale) * 4);
+                           platform::frameHeight * scale,
+                           static_cast<size_t>(platform::frameWidth * scale) * 4);
     benchmark::DoNotOptimize(window.data());
   }
 }

@@ -188,14 +188,13 @@ void RippleBackground::stampDrop(const Drop& drop) {
 }
 
 void RippleBackground::buildMap() {
-  std::memset(heights_.get(), 0,
-              static_cast<size_t>(fieldWidth_) * static_cast<size_t>(fieldHeight_) *
-                  sizeof(uint16_t));
+  std::memset(
+      heights_.get(), 0,
+      static_cast<size_t>(fieldWidth_) * static_cast<size_t>(fieldHeight_) * sizeof(uint16_t));
   for (int i = 0; i < dropCount_; ++i) stampDrop(drops_[i]);
 }
 
-int RippleBackground::sourceOf(const uint16_t* below, const uint16_t* above, int x,
-                               int y) const {
+int RippleBackground::sourceOf(const uint16_t* below, const uint16_t* above, int x, int y) const {
   // Frame pixel (x, y) sits between field rows y and y + 1; the two diagonal slopes
   // there shift it, and the shifted place is kept inside the frame.
   const int a = static_cast<int16_t>(below[x] - above[x + 1]) >> 3;
@@ -249,8 +248,7 @@ void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
         const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
         const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
-        const __m128i upRight =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
+        const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
         const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
         const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(a, b), zero)) == 0xFFFF) {

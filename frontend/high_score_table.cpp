@@ -58,8 +58,8 @@ void HighScoreTable::prepare(SharedPicture halfBrightStone) {
 }
 
 void HighScoreTable::prepare(const Image& texture) {
-  prepare(makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              texture));
+  prepare(
+      makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height), texture));
 }
 
 void HighScoreTable::load(const char* path) {
@@ -146,8 +146,7 @@ ScreenId HighScoreTable::update(InputMailbox& mailbox, int elapsedMs) {
           edited.name[b] = static_cast<uint8_t>(randomBelow(256));
         save(scoreFileName);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!editing) return ScreenId::Scores;

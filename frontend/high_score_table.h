@@ -87,13 +87,13 @@ class HighScoreTable {
   SharedPicture background;
   int32_t width = platform::frameWidth;
   int32_t height = platform::frameHeight;
-  int32_t shownLevel = 1;       // the level (1..10) shown and edited
+  int32_t shownLevel = 1;                   // the level (1..10) shown and edited
   HighScoreEntry entries[scoreEntryCount];  // index 5 * (level - 1) + place, place 0 best
-  bool editing = false;         // a name is being typed
-  int32_t editPlace = 0;        // the place (0..4) whose name is typed
-  int32_t maxNameLength = 0;    // 18 minus the digits of the new score
-  int32_t cursor = 0;           // characters typed; where the next one goes
-  int32_t blinkTime = 0;        // ms since the last keystroke, modulo 600
+  bool editing = false;                     // a name is being typed
+  int32_t editPlace = 0;                    // the place (0..4) whose name is typed
+  int32_t maxNameLength = 0;                // 18 minus the digits of the new score
+  int32_t cursor = 0;                       // characters typed; where the next one goes
+  int32_t blinkTime = 0;                    // ms since the last keystroke, modulo 600
 
  private:
   // Every record entered in this session, in order, and how many of them, from the first,

@@ -52,8 +52,8 @@ MainMenu::MainMenu() = default;
 void MainMenu::prepare(SharedPicture halfBrightStone) { background = std::move(halfBrightStone); }
 
 void MainMenu::prepare(const Image& texture) {
-  prepare(makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              texture));
+  prepare(
+      makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height), texture));
 }
 
 void MainMenu::reset() {
@@ -119,8 +119,7 @@ ScreenId MainMenu::applyKeys(const uint8_t* keys, uint32_t keyCount) {
           oneShotTimer(arrowLightMs, true);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return ScreenId::Menu;
@@ -143,24 +142,17 @@ void MainMenu::applyMove(int32_t x, int32_t y) {
 
 ScreenId MainMenu::applyClick(int32_t target) {
   switch (target) {
-    case TargetNewGame:
-      return ScreenId::Game;
+    case TargetNewGame: return ScreenId::Game;
     case TargetLeftArrow:
       if (level > 1) --level;
       break;
     case TargetRightArrow:
       if (level < 10) ++level;
       break;
-    case TargetHighScores:
-      return ScreenId::Scores;
-    case TargetQuit:
-      platform::postQuit();
-      break;
-    case TargetWebLink:
-      platform::openUrl(webAddress);
-      break;
-    default:
-      break;
+    case TargetHighScores: return ScreenId::Scores;
+    case TargetQuit: platform::postQuit(); break;
+    case TargetWebLink: platform::openUrl(webAddress); break;
+    default: break;
   }
   return ScreenId::Menu;
 }

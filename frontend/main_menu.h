@@ -46,8 +46,7 @@ enum MenuTarget : int32_t {
 
 // The link spans its drawn text (6-pixel cells from x 182) with 3 pixels of slack on the left
 // and 2 on the right: x 179..303 for a 20-character address.
-constexpr HitArea webLinkArea{179, 182 + 6 * static_cast<int32_t>(webAddressLength) + 1, 213,
-                              229};
+constexpr HitArea webLinkArea{179, 182 + 6 * static_cast<int32_t>(webAddressLength) + 1, 213, 229};
 
 // The elements of the menu that answer the mouse, in the order the table lists them.
 enum MenuElementId : int32_t {
@@ -66,7 +65,7 @@ enum MenuElementId : int32_t {
 // A box covers the cells of its text and reaches at most three pixels past them; the
 // level row's boxes (the label with its digits, and the two arrows) span that row's cells.
 struct MenuElement {
-  const char* text;    // null for the arrows, which are icons drawn at (x, y)
+  const char* text;  // null for the arrows, which are icons drawn at (x, y)
   int32_t x, y;
   HitArea box;
   int32_t hoverItem;   // the MenuItem a move over the box selects; -1: none

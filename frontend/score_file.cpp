@@ -73,7 +73,8 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
     const uint8_t* record = image + scoreRecordOffset + scoreRecordBytes * e;
     std::memcpy(entries[e].name, record, scoreNameBytes);
     uint32_t score = 0;
-    for (int b = 0; b < 4; ++b) score |= static_cast<uint32_t>(record[scoreNameBytes + b]) << (8 * b);
+    for (int b = 0; b < 4; ++b)
+      score |= static_cast<uint32_t>(record[scoreNameBytes + b]) << (8 * b);
     entries[e].score = score;
   }
   return true;
@@ -119,8 +120,8 @@ namespace {
 
 // A save of entries to path. With a merged place (level 1..10, place 0..4) the table on
 // disk, when there is one, takes that entry by the usual rules and becomes entries.
-bool save(HighScoreEntry entries[scoreEntryCount], const char* path,
-          platform::WriteStep writeStep, int mergedLevel, int mergedPlace) {
+bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
+          int mergedLevel, int mergedPlace) {
   platform::FileReplacement replacement(path);
   // A save skipped before its file is open draws no random numbers, like a file that
   // cannot be opened for writing.
@@ -148,8 +149,8 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
   return save(copy, path, writeStep, 0, 0);
 }
 
-bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
-                    const char* path, platform::WriteStep writeStep) {
+bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place, const char* path,
+                    platform::WriteStep writeStep) {
   const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
   const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
   return save(entries, path, writeStep, clampedLevel, clampedPlace);

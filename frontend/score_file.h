@@ -58,8 +58,8 @@ bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* p
 // file that is no table is replaced by entries as they are. The draws, the skips and the
 // result are writeScoreFile's; a file unchanged since the game read it gets the bytes a
 // plain write of entries would.
-bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place,
-                    const char* path, platform::WriteStep writeStep = platform::writeAll);
+bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place, const char* path,
+                    platform::WriteStep writeStep = platform::writeAll);
 
 // A record entered in this session: the level (1..10) it was made at and its entry, name
 // tail included. HighScoreTable keeps every one of them until the game ends and merges them

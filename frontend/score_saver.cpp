@@ -44,8 +44,8 @@ void ScoreSaver::attempt(std::unique_lock<std::mutex>& lock) {
   fresh_ = false;
   busy_ = true;
   lock.unlock();
-  const bool saved = saveScoreRecords(result.entries, records.data(), records.size(),
-                                      path.c_str(), bytes);
+  const bool saved =
+      saveScoreRecords(result.entries, records.data(), records.size(), path.c_str(), bytes);
   lock.lock();
   busy_ = false;
   if (saved) {

@@ -169,9 +169,10 @@ void GameState::drawNextPiece(uint8_t* pixels) {
 }
 
 GameState::Look GameState::look() const {
-  Look look{paused, gameOver, clearing, pauseSelection, level, clearFrame, fullRowCount,
-            {fullRows[0], fullRows[1], fullRows[2], fullRows[3]}, score, record, current,
-            next, {}};
+  Look look{paused, gameOver,   clearing,     pauseSelection,
+            level,  clearFrame, fullRowCount, {fullRows[0], fullRows[1], fullRows[2], fullRows[3]},
+            score,  record,     current,      next,
+            {}};
   std::memcpy(look.board, board, sizeof board);
   return look;
 }

@@ -40,8 +40,7 @@ ScreenId GameState::update(InputMailbox& mailbox, int elapsedMs) {
   return ScreenId::Game;
 }
 
-ScreenId GameState::gameOverStep(InputMailbox& mailbox, const uint8_t* keys,
-                                 uint32_t keyCount) {
+ScreenId GameState::gameOverStep(InputMailbox& mailbox, const uint8_t* keys, uint32_t keyCount) {
   mailbox.discardMouseMove();
   if (takeButtonEvents(mailbox).released) return ScreenId::Scores;
   // The arrows are still in the player's hands from the game; they must not skip the end.

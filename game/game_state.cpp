@@ -66,14 +66,13 @@ GameState::GameState()
 }
 
 void GameState::prepare(const Image& texture, SharedPicture halfBrightStone) {
-  tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height),
-              texture);
+  tileTexture(backdrop.get(), static_cast<unsigned>(width), static_cast<unsigned>(height), texture);
   dimBackdrop = std::move(halfBrightStone);
 }
 
 void GameState::prepare(const Image& texture) {
-  prepare(texture, makeHalfBrightStone(static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), texture));
+  prepare(texture, makeHalfBrightStone(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                       texture));
 }
 
 void GameState::newGame(int newLevel, uint32_t newRecord) {
@@ -115,8 +114,7 @@ void GameState::moveRight(Piece& piece, const int32_t board[boardCells]) {
   if (fits(piece.cells, board, piece.x + 1, piece.y)) piece.x += 1;
 }
 
-void GameState::rotate(Piece& piece, const PieceMask shapes[28],
-                       const int32_t board[boardCells]) {
+void GameState::rotate(Piece& piece, const PieceMask shapes[28], const int32_t board[boardCells]) {
   const int r = (piece.rotation + 1) % 4;
   const uint8_t* mask = shapes[4 * piece.kind + r];
   for (const int d : rotationKicks) {

@@ -136,9 +136,9 @@ class GameState {
   static uint32_t hueColour(int h);
 
   // Fields read by the frame loop (level, score), the renderer and the tests; all owned here.
-  std::unique_ptr<uint8_t[]> backdrop;     // stone texture tiled over the screen, B,G,R
-  SharedPicture dimBackdrop;               // backdrop at half brightness (pause menu), shared
-  int32_t width = platform::frameWidth;    // size of the frame and of both backdrops
+  std::unique_ptr<uint8_t[]> backdrop;   // stone texture tiled over the screen, B,G,R
+  SharedPicture dimBackdrop;             // backdrop at half brightness (pause menu), shared
+  int32_t width = platform::frameWidth;  // size of the frame and of both backdrops
   int32_t height = platform::frameHeight;
   bool paused = false;                     // the pause menu is shown
   int32_t pauseSelection = 0;              // 0 "Continue", 1 "Main Menu", 2 "Quit"

@@ -10,7 +10,6 @@
 #include <immintrin.h>
 #endif
 
-
 namespace {
 
 // One half of an anti-aliased arrow head, 10 rows of 6; the makers mirror it into a whole head.
@@ -146,18 +145,18 @@ __attribute__((target("ssse3"))) long long blendRowSsse3(const uint8_t* source, 
     uint8_t* block = row + sx * 3;
     for (int v = 0; v < 3; ++v) {
       __m128i* at = reinterpret_cast<__m128i*>(block + 16 * v);
-      _mm_storeu_si128(at, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[v]),
-                                            _mm_loadu_si128(at)));
+      _mm_storeu_si128(at,
+                       blendLanes<kind>(_mm_shuffle_epi8(samples, spread[v]), _mm_loadu_si128(at)));
     }
   }
   if (sx + 8 <= columns) {
     const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + sx));
     __m128i* first = reinterpret_cast<__m128i*>(row + sx * 3);
     __m128i* second = reinterpret_cast<__m128i*>(row + sx * 3 + 16);
-    _mm_storeu_si128(first, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[0]),
-                                             _mm_loadu_si128(first)));
-    _mm_storel_epi64(second, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[1]),
-                                              _mm_loadl_epi64(second)));
+    _mm_storeu_si128(
+        first, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[0]), _mm_loadu_si128(first)));
+    _mm_storel_epi64(
+        second, blendLanes<kind>(_mm_shuffle_epi8(samples, spread[1]), _mm_loadl_epi64(second)));
     sx += 8;
   }
   return sx;
@@ -210,10 +209,10 @@ __attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels)
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32))};
     __m128i channel[3];
     for (int c = 0; c < 3; ++c) {
-      channel[c] = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(in[0], shuffle(greyShuffles.gather[c][0])),
-                       _mm_shuffle_epi8(in[1], shuffle(greyShuffles.gather[c][1]))),
-          _mm_shuffle_epi8(in[2], shuffle(greyShuffles.gather[c][2])));
+      channel[c] =
+          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], shuffle(greyShuffles.gather[c][0])),
+                                    _mm_shuffle_epi8(in[1], shuffle(greyShuffles.gather[c][1]))),
+                       _mm_shuffle_epi8(in[2], shuffle(greyShuffles.gather[c][2])));
     }
     // Pixels 0..7 and 8..15 in 16-bit lanes.
     __m128i half[2];
@@ -223,9 +222,9 @@ __attribute__((target("ssse3"))) int greyBlocksSsse3(uint8_t* frame, int pixels)
         wide[c] = h == 0 ? _mm_unpacklo_epi8(channel[c], zero)
                          : _mm_unpackhi_epi8(channel[c], zero);
       }
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(wide[0], weightB),
-                                                      _mm_mullo_epi16(wide[1], weightG)),
-                                        _mm_mullo_epi16(wide[2], weightR));
+      const __m128i sum = _mm_add_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(wide[0], weightB), _mm_mullo_epi16(wide[1], weightG)),
+          _mm_mullo_epi16(wide[2], weightR));
       half[h] = _mm_srli_epi16(sum, 8);
     }
     const __m128i grey = _mm_packus_epi16(half[0], half[1]);
@@ -264,8 +263,7 @@ long long blendRowFast([[maybe_unused]] const uint8_t* source, [[maybe_unused]] 
 // in memory order; a sample of 0 is skipped when the operation keeps the destination.
 template <typename Op, int fixedChannels>
 void blendRows(const uint8_t* samples, long long stride, long long columns, long long rows,
-               uint8_t* destination, int width, int variableChannels, Op op,
-               uint8_t* coverage) {
+               uint8_t* destination, int width, int variableChannels, Op op, uint8_t* coverage) {
   const int channels = fixedChannels > 0 ? fixedChannels : variableChannels;
   for (long long sy = 0; sy < rows; ++sy) {
     const uint8_t* source = samples + sy * stride;

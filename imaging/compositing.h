@@ -64,10 +64,10 @@ float shadeFactor35();
 float shadeFactor65();
 
 // Small anti-aliased one-channel icons; the screens keep them for the whole run.
-Image makeRightArrowIcon();    // 10x11
-Image makeLeftArrowIcon();     // 10x11
-Image makeUpDownArrowIcon();   // 11x20
-Image makeWindowButtonsIcon(); // 22x10, minimise box and close box
+Image makeRightArrowIcon();     // 10x11
+Image makeLeftArrowIcon();      // 10x11
+Image makeUpDownArrowIcon();    // 11x20
+Image makeWindowButtonsIcon();  // 22x10, minimise box and close box
 
 // Halves the three samples of every pixel of the rectangle whose lower-left corner is
 // (x, y) in a 3-channel buffer; the parts outside the buffer are skipped.

@@ -24,8 +24,8 @@ void Font::rescale(int newCellWidth, int newCellHeight) {
   rescale(newCellWidth, newCellHeight, nullptr, nullptr, 0, 0);
 }
 
-void Font::rescale(int newCellWidth, int newCellHeight, ProgressCallback progress,
-                   void* context, int from, int to) {
+void Font::rescale(int newCellWidth, int newCellHeight, ProgressCallback progress, void* context,
+                   int from, int to) {
   if (newCellWidth <= 0 || newCellHeight <= 0) {
     sheet_.release();
     cellWidth_ = 0;
@@ -120,8 +120,7 @@ void Font::drawText(const char* text, int x, int y, uint8_t* pixels, int width, 
     if (q < 32) continue;
     const long long cellX = static_cast<long long>(q % 16) * cellWidth_;
     const long long cellY = static_cast<long long>(15 - q / 16) * cellHeight_;
-    blendSamples(sheet_.samples() + cellX + sheetWidth * cellY, sheetWidth, cellWidth_,
-                 cellHeight_, x + i * cellWidth_, y, pixels, width, height, channels, op,
-                 nullptr);
+    blendSamples(sheet_.samples() + cellX + sheetWidth * cellY, sheetWidth, cellWidth_, cellHeight_,
+                 x + i * cellWidth_, y, pixels, width, height, channels, op, nullptr);
   }
 }

@@ -68,16 +68,11 @@ struct PngSession {
 // Samples per pixel for a PNG colour type; 0 for the ones the image type cannot hold.
 unsigned channelsForColourType(int colourType) {
   switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY:
-      return 1;
-    case PNG_COLOR_TYPE_RGB:
-      return 3;
-    case PNG_COLOR_TYPE_PALETTE:
-      return 1;  // the indices themselves
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      return 4;
-    default:
-      return 0;
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_PALETTE: return 1;  // the indices themselves
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
   }
 }
 
@@ -114,8 +109,7 @@ bool readPicture(PngSession& session, Image& image) {
   }
 
   image.create(width, height, static_cast<uint8_t>(channels), nullptr);
-  session.rows =
-      static_cast<png_bytepp>(png_malloc(session.png, sizeof(png_bytep) * height));
+  session.rows = static_cast<png_bytepp>(png_malloc(session.png, sizeof(png_bytep) * height));
   // File row i (from the top) lands straight in image row height - 1 - i.
   const size_t stride = static_cast<size_t>(width) * channels;
   for (png_uint_32 i = 0; i < height; ++i) {
@@ -135,8 +129,7 @@ bool writePicture(PngSession& session, const Image& image, int colourType) {
   png_set_IHDR(session.png, session.info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(session.png, session.info);
-  session.rows =
-      static_cast<png_bytepp>(png_malloc(session.png, sizeof(png_bytep) * height));
+  session.rows = static_cast<png_bytepp>(png_malloc(session.png, sizeof(png_bytep) * height));
   const size_t stride = static_cast<size_t>(width) * image.channels();
   // libpng only reads the rows it is given.
   auto* samples = const_cast<uint8_t*>(image.samples());
@@ -198,8 +191,7 @@ bool decodePngFile(Image& image, const char* path) {
   PngSession session;
   session.file = std::fopen(path, "rb");
   if (session.file == nullptr) return false;
-  session.png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonOnError, dropWarning);
+  session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonOnError, dropWarning);
   if (session.png == nullptr) return false;
   session.info = png_create_info_struct(session.png);
   if (session.info == nullptr) return false;
@@ -211,17 +203,10 @@ bool decodePngFile(Image& image, const char* path) {
 bool encodePngFile(const Image& image, const char* path) {
   int colourType = 0;
   switch (image.channels()) {
-    case 1:
-      colourType = PNG_COLOR_TYPE_GRAY;
-      break;
-    case 3:
-      colourType = PNG_COLOR_TYPE_RGB;
-      break;
-    case 4:
-      colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-      break;
-    default:
-      return false;
+    case 1: colourType = PNG_COLOR_TYPE_GRAY; break;
+    case 3: colourType = PNG_COLOR_TYPE_RGB; break;
+    case 4: colourType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+    default: return false;
   }
   // Refused before the file is created, so a failed save leaves nothing behind.
   if (image.samples() == nullptr || image.width() == 0 || image.height() == 0) return false;

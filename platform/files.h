@@ -1,7 +1,8 @@
 // The files the game keeps between runs, through the system: a small file read whole, a
 // file replaced whole under a lock, and the per-user data directory. files/files_posix.cpp
 // implements it on Linux, files/files_win32.cpp on Windows. The game thread reads and saves the
-// score table through it (its saves on ScoreSaver's worker); main enters the data directory through it before anything else.
+// score table through it (its saves on ScoreSaver's worker); main enters the data directory through
+// it before anything else.
 #pragma once
 
 #include <cstddef>
@@ -61,8 +62,8 @@ class FileReplacement {
 
  private:
   static constexpr FileHandle noFile = -1;
-  std::string target_;       // the final name, links followed
-  std::string temporary_;    // the temporary's name; empty when writing in place
+  std::string target_;          // the final name, links followed
+  std::string temporary_;       // the temporary's name; empty when writing in place
   FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
   std::string lockFile_;        // Linux without flock: the lock file this save made
   FileHandle output_ = noFile;  // the temporary, or the file itself when written in place

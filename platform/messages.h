@@ -7,16 +7,16 @@ namespace platform {
 
 enum class MessageId : uint32_t {
   None,
-  KeyDown,      // wParam: virtual-key code (auto-repeats included)
-  KeyUp,        // wParam: virtual-key code
-  Char,         // wParam: one code page 1250 byte; 8/13/27 for Backspace/Return/Escape
-  MouseMove,    // lParam: packPosition(x, y) in client coordinates, y down from the top
-  LButtonDown,  // lParam as MouseMove
-  LButtonUp,    // lParam as MouseMove
+  KeyDown,             // wParam: virtual-key code (auto-repeats included)
+  KeyUp,               // wParam: virtual-key code
+  Char,                // wParam: one code page 1250 byte; 8/13/27 for Backspace/Return/Escape
+  MouseMove,           // lParam: packPosition(x, y) in client coordinates, y down from the top
+  LButtonDown,         // lParam as MouseMove
+  LButtonUp,           // lParam as MouseMove
   LButtonDoubleClick,  // the second press of a double-click; lParam as MouseMove
-  FocusLost,    // the window lost the keyboard focus
-  Close,        // the window manager asks the window to close
-  Quit,         // ends the message loop; wParam is the exit code
+  FocusLost,           // the window lost the keyboard focus
+  Close,               // the window manager asks the window to close
+  Quit,                // ends the message loop; wParam is the exit code
 };
 
 struct Message {

@@ -55,8 +55,8 @@ bool InputMailbox::append(uint8_t* queue, uint32_t& count, uint32_t capacity, st
   }
 }
 
-uint32_t InputMailbox::take(uint8_t* queue, uint8_t* snapshot, uint32_t& count,
-                            uint32_t capacity, std::mutex& lock, ManualResetEvent& drained) {
+uint32_t InputMailbox::take(uint8_t* queue, uint8_t* snapshot, uint32_t& count, uint32_t capacity,
+                            std::mutex& lock, ManualResetEvent& drained) {
   std::lock_guard g(lock);
   const uint32_t n = count;
   std::memcpy(snapshot, queue, n);
@@ -138,8 +138,7 @@ uint32_t InputMailbox::takeKeys(const uint8_t*& keys) {
 
 uint32_t InputMailbox::takeChars(const uint8_t*& chars) {
   chars = charSnapshot;
-  return take(charQueue, charSnapshot, charCount, charCapacity, charQueueLock,
-              charQueueDrained);
+  return take(charQueue, charSnapshot, charCount, charCapacity, charQueueLock, charQueueDrained);
 }
 
 bool InputMailbox::takeMouseMove(int32_t& x, int32_t& y) {
@@ -152,8 +151,8 @@ bool InputMailbox::takeMouseMove(int32_t& x, int32_t& y) {
 }
 
 void InputMailbox::takeButtonEvents(bool& pressedOut, int32_t& pressXOut, int32_t& pressYOut,
-                                    bool& releasedOut, int32_t& releaseXOut,
-                                    int32_t& releaseYOut, bool& buttonDownOut) {
+                                    bool& releasedOut, int32_t& releaseXOut, int32_t& releaseYOut,
+                                    bool& buttonDownOut) {
   std::lock_guard p(pressLock);
   std::lock_guard r(releaseLock);
   pressedOut = pressed;

@@ -35,8 +35,10 @@ Image enlarge(const Image& image, uint32_t factor) {
   Image large(width, height, channels, nullptr);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* from = image.samples() + ((y / factor) * image.width() + x / factor) * channels;
-      std::memcpy(large.samples() + (static_cast<size_t>(y) * width + x) * channels, from, channels);
+      const uint8_t* from =
+          image.samples() + ((y / factor) * image.width() + x / factor) * channels;
+      std::memcpy(large.samples() + (static_cast<size_t>(y) * width + x) * channels, from,
+                  channels);
     }
   }
   return large;
@@ -52,7 +54,8 @@ bool save(const Image& image, const std::string& path) {
 // the stroke and caron capitals that stand tallest in the cell.
 const char* const names = "Zo\xEB, \xA3ukasz, \x8Elu\x9Dou\xE8k\xFD k\xF9\xF2";
 // "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż": ogoneks and acutes, which reach below and above the letters.
-const char* const polish = "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF";
+const char* const polish =
+    "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF";
 // Wide letters side by side (do neighbours touch?), digits and a typical status line.
 const char* const status = "MWmw 0123456789 Level 10 Score 004711";
 
@@ -82,19 +85,19 @@ bool writeText(const std::string& directory) {
     bool underline;
   };
   const Line lines[] = {
-      {&large, names, blendScreen, true},   {&large, names, blendAddHalf, false},
-      {&large, polish, blendScreen, false}, {&medium, names, blendScreen, true},
-      {&medium, names, blendAddHalf, false}, {&medium, polish, blendScreen, false},
+      {&large, names, blendScreen, true},     {&large, names, blendAddHalf, false},
+      {&large, polish, blendScreen, false},   {&medium, names, blendScreen, true},
+      {&medium, names, blendAddHalf, false},  {&medium, polish, blendScreen, false},
       {&medium, status, blendAddHalf, false}, {&small, names, blendScreen, true},
-      {&small, names, blendAddHalf, false}, {&small, polish, blendScreen, false},
-      {&small, status, blendScreen, false}, {&small, status, blendAddHalf, true},
+      {&small, names, blendAddHalf, false},   {&small, polish, blendScreen, false},
+      {&small, status, blendScreen, false},   {&small, status, blendAddHalf, true},
   };
   int top = 4;  // from the top of the window, as the player sees it
   for (const Line& line : lines) {
     // Frame rows are bottom-up.
     const int y = platform::frameHeight - top - line.font->cellHeight();
-    line.font->drawText(line.text, 4, y, frame.data(), platform::frameWidth,
-                        platform::frameHeight, 3, line.op);
+    line.font->drawText(line.text, 4, y, frame.data(), platform::frameWidth, platform::frameHeight,
+                        3, line.op);
     if (line.underline) {
       // How the screens underline: underscores drawn over the same cells.
       const std::string underscores(std::strlen(line.text), '_');

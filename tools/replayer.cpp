@@ -55,8 +55,8 @@ uint64_t frameHash(const uint8_t* frame) {
   return hash;
 }
 
-bool replayRecording(const Recording& recording, const fs::path& directory,
-                     ReplayOutcome& outcome, std::string& problem) {
+bool replayRecording(const Recording& recording, const fs::path& directory, ReplayOutcome& outcome,
+                     std::string& problem) {
   outcome = ReplayOutcome{};
   ReplayScope scope;
   fs::create_directories(directory);

@@ -13,10 +13,10 @@
 
 // What the game left behind in a replay.
 struct ReplayOutcome {
-  int frames = 0;                  // frames run after start-up
+  int frames = 0;                     // frames run after start-up
   std::vector<uint64_t> frameHashes;  // frameHash of the game's frame after each of them
-  std::vector<uint8_t> lastFrame;  // the last frame shown (empty when none was)
-  bool hasScoreFile = false;       // "hiscores" after the game, and its bytes
+  std::vector<uint8_t> lastFrame;     // the last frame shown (empty when none was)
+  bool hasScoreFile = false;          // "hiscores" after the game, and its bytes
   std::vector<uint8_t> scoreFile;
 };
 

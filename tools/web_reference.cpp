@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     long frame = 0;
     uint32_t id = 0, wParam = 0, lParam = 0;
     while (in >> frame >> id >> wParam >> lParam) {
-      script.push_back({frame, platform::Message{static_cast<platform::MessageId>(id), wParam, lParam}});
+      script.push_back(
+          {frame, platform::Message{static_cast<platform::MessageId>(id), wParam, lParam}});
     }
   }
 
@@ -46,7 +47,8 @@ int main(int argc, char* argv[]) {
   size_t next = 0;
   int exitCode = 0;
   for (long f = 0; f < frames; ++f) {
-    while (next < script.size() && script[next].frame <= f) headless::injectMessage(script[next++].message);
+    while (next < script.size() && script[next].frame <= f)
+      headless::injectMessage(script[next++].message);
     headless::deliverMessages(host, exitCode);
     headless::stepFrame(host);
   }
@@ -54,7 +56,8 @@ int main(int argc, char* argv[]) {
 
   std::ofstream out(argv[4], std::ios::binary);
   for (const auto& frame : headless::firstFrames()) {
-    out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    out.write(reinterpret_cast<const char*>(frame.data()),
+              static_cast<std::streamsize>(frame.size()));
   }
   const std::vector<uint8_t> last = headless::lastFrame();
   out.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));

@@ -44,8 +44,8 @@ void convertPixelsFrom(const uint8_t* src, uint32_t* dst, int first, int count) 
 // 32-bit words by one shuffle, the opaque alpha ORed in. Returns how many pixels it did.
 __attribute__((target("ssse3"))) int convertBlocksSsse3(const uint8_t* src, uint32_t* dst,
                                                         int count) {
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11,
-                                       -128);
+  const __m128i spread =
+      _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int x = 0;
   for (; x + 16 <= count; x += 16, src += 48) {

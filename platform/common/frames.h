@@ -58,7 +58,6 @@ constexpr int maxChangedRects = frameHeight / blockPixels * ((rowBlocks + 1) / 2
 int changedRects(const FrameChanges& changes, int scale, int width, int height,
                  WindowRect (&rects)[maxChangedRects]);
 
-
 // The last frame handed over, shared between the game thread that presents and the thread
 // that shows it: the game thread takes a frame into it and the window thread draws from it,
 // each with `lock` held. Owned by each platform's frames.cpp.

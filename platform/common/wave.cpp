@@ -35,7 +35,7 @@ struct Format {
   uint32_t rate = 0;
   uint16_t blockAlign = 0;
   uint16_t bits = 0;
-  uint16_t samplesPerBlock = 0;   // ADPCM: sample frames in a whole block
+  uint16_t samplesPerBlock = 0;       // ADPCM: sample frames in a whole block
   std::vector<int16_t> coefficients;  // Microsoft ADPCM: pairs of predictor coefficients
 };
 
@@ -48,7 +48,8 @@ bool readFormat(const uint8_t* chunk, uint32_t length, Format& format) {
   format.blockAlign = le16(chunk + 12);
   format.bits = le16(chunk + 14);
   const uint16_t extra = length >= 18 ? le16(chunk + 16) : 0;
-  const uint32_t extraAvailable = std::min<uint32_t>(extra, length - std::min<uint32_t>(length, 18));
+  const uint32_t extraAvailable =
+      std::min<uint32_t>(extra, length - std::min<uint32_t>(length, 18));
   if (format.tag == formatExtensible) {
     // The sub-format's first two bytes are the classic tag.
     if (extraAvailable < 22) return false;
@@ -62,7 +63,8 @@ bool readFormat(const uint8_t* chunk, uint32_t length, Format& format) {
     if (extraAvailable < 4) return false;
     const uint16_t count = le16(chunk + 20);
     if (count == 0 || count > 256 || extraAvailable < 4u + 4u * count) return false;
-    for (uint32_t i = 0; i < 2u * count; ++i) format.coefficients.push_back(les16(chunk + 22 + 2 * i));
+    for (uint32_t i = 0; i < 2u * count; ++i)
+      format.coefficients.push_back(les16(chunk + 22 + 2 * i));
   }
   return true;
 }
@@ -83,12 +85,12 @@ bool decodePcm(const Format& format, const uint8_t* data, size_t length, Decoded
 // IMA ADPCM: each channel's block header holds its first sample and step index; then groups
 // of four bytes (eight samples, low nibble first) take turns between the channels.
 constexpr int imaSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int imaIndexChange[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
@@ -175,13 +177,15 @@ bool decodeAdpcm(const Format& format, const uint8_t* data, size_t length, Decod
   const int channels = format.channels;
   const size_t blockBytes = format.blockAlign;
   if (format.bits != 4 || blockBytes == 0) return false;
-  const size_t wholeBlock = ima ? imaFramesIn(blockBytes, channels) : msFramesIn(blockBytes, channels);
+  const size_t wholeBlock = ima ? imaFramesIn(blockBytes, channels)
+                                : msFramesIn(blockBytes, channels);
   const size_t perBlock = format.samplesPerBlock;
   if (perBlock < (ima ? 1u : 2u) || perBlock > wholeBlock) return false;
 
   const size_t blocks = length / blockBytes;
   const size_t rest = length % blockBytes;
-  const size_t lastFrames = std::min(perBlock, ima ? imaFramesIn(rest, channels) : msFramesIn(rest, channels));
+  const size_t lastFrames =
+      std::min(perBlock, ima ? imaFramesIn(rest, channels) : msFramesIn(rest, channels));
   out.samples.resize((blocks * perBlock + lastFrames) * channels);
   for (size_t b = 0; b <= blocks; ++b) {
     const size_t frames = b < blocks ? perBlock : lastFrames;
@@ -211,7 +215,8 @@ bool decodeWave(const uint8_t* bytes, size_t size, DecodedWave& out) {
     const uint32_t length = le32(chunk + 4);
     const uint64_t body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (haveFormat || body + length > size || !readFormat(bytes + body, length, format)) return false;
+      if (haveFormat || body + length > size || !readFormat(bytes + body, length, format))
+        return false;
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat || format.channels < 1 || format.channels > 2 || format.rate == 0 ||

@@ -168,8 +168,7 @@ bool isTemporaryOf(const char* name, const std::string& base) {
     return false;
   for (size_t i = prefix; i < prefix + temporaryUniqueBytes; ++i) {
     const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-      return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }
@@ -354,12 +353,11 @@ bool refusedByDirectory(int error) { return error == EACCES || error == EPERM; }
 
 // The locked file opened again for writing over it, or -1 when we may not write it.
 int openInPlace(const std::string& target, int locked) {
-  const int fd =
-      ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat opened, expected;
-  if (::fstat(fd, &opened) == 0 && ::fstat(locked, &expected) == 0 &&
-      S_ISREG(opened.st_mode) && sameFile(opened, expected))
+  if (::fstat(fd, &opened) == 0 && ::fstat(locked, &expected) == 0 && S_ISREG(opened.st_mode) &&
+      sameFile(opened, expected))
     return fd;
   ::close(fd);
   return -1;

@@ -103,8 +103,7 @@ std::wstring normalisedPath(const std::string& target) {
       if (got > 0 && got < 32768) full = std::wstring(final, got) + L"\\" + full.substr(slash + 1);
     }
   }
-  if (!full.empty())
-    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  if (!full.empty()) CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
   return full;
 }
 
@@ -347,8 +346,8 @@ std::wstring wide(const std::string& text) {
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                       nullptr, nullptr);

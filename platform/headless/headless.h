@@ -17,8 +17,8 @@ namespace platform::headless {
 // One call of the sound layer, in order: a resource id, a memory block, or a stop.
 struct SoundEvent {
   enum Kind { Resource, Memory, Stop } kind;
-  int id = 0;            // Resource: the number
-  size_t size = 0;       // Memory: the block's length
+  int id = 0;       // Resource: the number
+  size_t size = 0;  // Memory: the block's length
 };
 
 // Back to the state of a fresh process: clock 0, no frames, no requests, empty queue,

@@ -92,8 +92,8 @@ void drawFrame() {
       const int h = std::min(surface->h, frameHeight * scale);
       magnified.resize(static_cast<size_t>(w) * h);
       magnifyFrame(shared.pixels, scale, magnified.data(), w, h, static_cast<size_t>(w) * 4);
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4,
-                        format->format, surface->pixels, surface->pitch);
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, magnified.data(), w * 4, format->format,
+                        surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     undrawn = FrameChanges{};

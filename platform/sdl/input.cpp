@@ -294,9 +294,9 @@ bool translateInput(const SDL_Event& e, std::deque<Message>& out) {
       return true;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) {
-        out.push_back(Message{e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick
-                                                       : MessageId::LButtonDown,
-                              0, framePosition(e.button.x, e.button.y)});
+        out.push_back(Message{
+            e.button.clicks % 2 == 0 ? MessageId::LButtonDoubleClick : MessageId::LButtonDown, 0,
+            framePosition(e.button.x, e.button.y)});
       }
       return true;
     case SDL_MOUSEBUTTONUP:
@@ -304,8 +304,7 @@ bool translateInput(const SDL_Event& e, std::deque<Message>& out) {
         out.push_back(Message{MessageId::LButtonUp, 0, framePosition(e.button.x, e.button.y)});
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

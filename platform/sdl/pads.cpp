@@ -104,10 +104,8 @@ bool translateGamepadEvent(const SDL_Event& e, std::deque<Message>& out) {
     case SDL_CONTROLLERTOUCHPADDOWN:
     case SDL_CONTROLLERTOUCHPADMOTION:
     case SDL_CONTROLLERTOUCHPADUP:
-    case SDL_CONTROLLERSENSORUPDATE:
-      return true;
-    default:
-      return false;
+    case SDL_CONTROLLERSENSORUPDATE: return true;
+    default: return false;
   }
 }
 

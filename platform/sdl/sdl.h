@@ -52,7 +52,6 @@ bool isSystemKey(const SDL_Keysym& key, uint8_t virtualKeyCode);
 // in frame pixels; false for other events (the pump's own). Window thread.
 bool translateInput(const SDL_Event& e, std::deque<Message>& out);
 
-
 // ---- x11.cpp -----------------------------------------------------------------------------
 // Kept in a file of its own because the X11 headers define names (None, Window, KeyPress...)
 // that clash with the game's.

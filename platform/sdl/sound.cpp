@@ -132,17 +132,14 @@ void closeWhenSilent(SoundState& s);
 bool ensureDevice(SoundState& s) {
   switch (s.state) {
     case DeviceState::Open:
-    case DeviceState::Closing:
-      return true;
-    case DeviceState::Unavailable:
-      return false;
+    case DeviceState::Closing: return true;
+    case DeviceState::Unavailable: return false;
     case DeviceState::Closed:
       if (openDevice(s)) return true;
       s.state = DeviceState::Unavailable;
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
-    case DeviceState::Untried:
-      break;
+    case DeviceState::Untried: break;
   }
   s.state = DeviceState::Unavailable;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -171,8 +168,8 @@ void play(SoundState& s, const Samples& samples) {
   const SDL_AudioSpec format = deviceFormat();
   const auto bytesPerSecond =
       static_cast<int64_t>(format.freq) * sampleFrameBytes(format.format, format.channels);
-  s.silentFrom = Clock::now() + std::chrono::milliseconds(
-                                    static_cast<int64_t>(samples.size()) * 1000 / bytesPerSecond);
+  s.silentFrom = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(samples.size()) *
+                                                          1000 / bytesPerSecond);
   s.changed.notify_all();
 }
 

@@ -106,26 +106,21 @@ void setCursorNow(Cursor shape) {
 // Carries out a request of another thread.
 void handleRequest(Sint32 code, void* data1) {
   switch (code) {
-    case PresentFrame:
-      drawFrame();
-      break;
+    case PresentFrame: drawFrame(); break;
     case QuitRequest:
       if (!quitPending) {
         quitPending = true;
         quitCode = 0;
       }
       break;
-    case CursorRequest:
-      setCursorNow(static_cast<Cursor>(reinterpret_cast<intptr_t>(data1)));
-      break;
+    case CursorRequest: setCursorNow(static_cast<Cursor>(reinterpret_cast<intptr_t>(data1))); break;
     case UrlRequest: {
       char* address = static_cast<char*>(data1);
       SDL_OpenURL(address);
       SDL_free(address);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -188,37 +183,27 @@ void translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          setWindowActive(true);
-          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: setWindowActive(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           setWindowActive(false);
           messages.input.push_back(Message{MessageId::FocusLost, 0, 0});
           break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          setWindowMinimised(true);
-          break;
+        case SDL_WINDOWEVENT_MINIMIZED: setWindowMinimised(true); break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          setWindowMinimised(false);
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          redrawWindow();
-          break;
+        case SDL_WINDOWEVENT_MAXIMIZED: setWindowMinimised(false); break;
+        case SDL_WINDOWEVENT_EXPOSED: redrawWindow(); break;
         case SDL_WINDOWEVENT_CLOSE:
           messages.input.push_back(Message{MessageId::Close, 0, 0});
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case SDL_QUIT:
       // The window manager or a signal (SIGINT, SIGTERM) asks the program to close.
       messages.input.push_back(Message{MessageId::Close, 0, 0});
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -278,8 +263,8 @@ bool initVideo(std::string& error) {
   // X server. SDL's environment variable still overrides this, which the tests use.
   // Wayland only where a compositor is named: without one, libwayland would complain on
   // stderr about the runtime directory before the game could say what is missing.
-  const bool compositorNamed =
-      std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
+  const bool compositorNamed = std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                               std::getenv("WAYLAND_SOCKET") != nullptr;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, compositorNamed ? "x11,wayland" : "x11");
   // A minimised window stays minimised when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -333,8 +318,8 @@ Rect desktopRect() {
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string on = std::string(" (SDL's ") + (driver != nullptr ? driver : "unknown") +
-                         " video driver)";
+  const std::string on =
+      std::string(" (SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver)";
   window = SDL_CreateWindow("Quobex 2", x, y, w, h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
   if (window == nullptr) {
@@ -355,8 +340,8 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
 }
 
 void setWindowIcon(const uint8_t* rgba, int w, int h) {
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(rgba), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32,
+                                                         w * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);

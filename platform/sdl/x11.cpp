@@ -43,9 +43,8 @@ bool managerSupports(Display* display, Atom wanted) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool running = false;
-  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
-                         0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                         1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
       data != nullptr) {
     running = count == 1 && format == 32 && *reinterpret_cast<::Window*>(data) != 0;
     XFree(data);
@@ -74,8 +73,8 @@ bool globalPointer(SDL_Window* window, int& x, int& y) {
     ::Window root, child;
     int rootX = 0, rootY = 0, childX = 0, childY = 0;
     unsigned mask = 0;
-    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
-                      &childX, &childY, &mask)) {
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &childX,
+                      &childY, &mask)) {
       x = rootX;
       y = rootY;
       return (mask & Button1Mask) != 0;
@@ -105,8 +104,8 @@ bool x11StartMove(SDL_Window* window, int rootX, int rootY) {
   if (!globalPointer(window, x, y)) return false;
   // The press gave this client the pointer; the manager must be able to take it.
   XUngrabPointer(display, CurrentTime);
-  constexpr long moveFromPointer = 8;    // _NET_WM_MOVERESIZE_MOVE
-  constexpr long fromApplication = 1;    // the request's source: a normal application
+  constexpr long moveFromPointer = 8;  // _NET_WM_MOVERESIZE_MOVE
+  constexpr long fromApplication = 1;  // the request's source: a normal application
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = xwindow;

@@ -19,9 +19,9 @@
 namespace platform {
 namespace {
 
-uint8_t shown[frameBytes];          // the frame as last taken, B, G, R, bottom row first
-bool received = false;              // shown holds a frame
-FrameChanges changes{};             // blocks of shown not yet on the canvas
+uint8_t shown[frameBytes];                   // the frame as last taken, B, G, R, bottom row first
+bool received = false;                       // shown holds a frame
+FrameChanges changes{};                      // blocks of shown not yet on the canvas
 uint8_t rgba[frameWidth * frameHeight * 4];  // the canvas's pixels, top row first
 
 // The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).

@@ -77,7 +77,7 @@ constexpr NamedKey namedKeys[] = {
 
 // The keypad's digit keys and point without NumLock, by the digit (10: the point): the
 // navigation keys printed on them.
-constexpr uint8_t keypadNavigation[11] = {vk::Insert, vk::End,  vk::Down, vk::Next,
+constexpr uint8_t keypadNavigation[11] = {vk::Insert, vk::End,   vk::Down,  vk::Next,
                                           vk::Left,   vk::Clear, vk::Right, vk::Home,
                                           vk::Up,     vk::Prior, vk::Delete};
 
@@ -267,9 +267,9 @@ EMSCRIPTEN_KEEPALIVE void webPointer(int kind, int x, int y) {
 
 EMSCRIPTEN_KEEPALIVE void webFocus(int active) {
   platform::setWindowActive(active != 0);
-  if (active == 0) platform::web::queueMessage(platform::Message{platform::MessageId::FocusLost, 0, 0});
+  if (active == 0)
+    platform::web::queueMessage(platform::Message{platform::MessageId::FocusLost, 0, 0});
 }
 
 EMSCRIPTEN_KEEPALIVE void webHidden(int hidden) { platform::web::setMinimised(hidden != 0); }
-
 }

@@ -128,8 +128,8 @@ size_t soundIndex(const uint8_t* wave, size_t size) {
   const size_t index = std::min(images.size(), knownLimit - 1);
   DecodedWave decoded;
   const bool ok = decodeWave(wave, size, decoded) && decoded.frames() > 0;
-  const bool playable =
-      ok && std::any_of(decoded.samples.begin(), decoded.samples.end(), [](int16_t s) { return s != 0; });
+  const bool playable = ok && std::any_of(decoded.samples.begin(), decoded.samples.end(),
+                                          [](int16_t s) { return s != 0; });
   if (ok) {
     storeSound(static_cast<int>(index), decoded.samples.data(), static_cast<int>(decoded.frames()),
                decoded.channels, static_cast<int>(decoded.rate));

@@ -71,8 +71,8 @@ void advance(uint32_t ms) { testClock().now += ms; }
 bool held() { return hold().held; }
 
 void delivered(const Message& message, uint32_t frame) {
-  messages.insert(messages.end(), {frame, static_cast<uint32_t>(message.id), message.wParam,
-                                   message.lParam});
+  messages.insert(messages.end(),
+                  {frame, static_cast<uint32_t>(message.id), message.wParam, message.lParam});
 }
 
 void presented(const uint8_t* frame) {
@@ -95,7 +95,9 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* webTestFrame(int index) {
   return frames[static_cast<size_t>(index)].data();
 }
 // The last frame that went to the canvas.
-EMSCRIPTEN_KEEPALIVE const uint8_t* webTestLastFrame() { return platform::web::testhooks::lastFrame; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* webTestLastFrame() {
+  return platform::web::testhooks::lastFrame;
+}
 // The messages the window procedure took, four numbers each (frame, id, wParam, lParam).
 EMSCRIPTEN_KEEPALIVE int webTestMessageCount() {
   return static_cast<int>(platform::web::testhooks::messages.size() / 4);
@@ -114,5 +116,4 @@ EMSCRIPTEN_KEEPALIVE int webTestRun(int n) {
   h.allowance += n;
   return h.allowance;
 }
-
 }

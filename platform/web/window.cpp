@@ -32,7 +32,7 @@ Host host;
 bool started = false;  // start-up is done
 bool ready = false;    // the first frame after start-up ran
 uint32_t framesRun = 0;
-bool ended = false;    // finish ran: the page says the game is over
+bool ended = false;  // finish ran: the page says the game is over
 // Input of the page's handlers, and the window's own posts (handed out first), waiting
 // for the next callback. What the game cannot take in one callback waits for the next.
 MessageQueue queue;

@@ -33,9 +33,7 @@ void translateInput(UINT message, WPARAM wParam, LPARAM lParam, std::deque<Messa
     case WM_KEYDOWN:
       out.push_back(Message{MessageId::KeyDown, static_cast<uint8_t>(wParam), 0});
       break;
-    case WM_KEYUP:
-      out.push_back(Message{MessageId::KeyUp, static_cast<uint8_t>(wParam), 0});
-      break;
+    case WM_KEYUP: out.push_back(Message{MessageId::KeyUp, static_cast<uint8_t>(wParam), 0}); break;
     case WM_CHAR: {
       const uint8_t byte = codePage1250(static_cast<uint32_t>(wParam & 0xFFFF));
       if (byte != 0) out.push_back(Message{MessageId::Char, byte, 0});
@@ -53,14 +51,9 @@ void translateInput(UINT message, WPARAM wParam, LPARAM lParam, std::deque<Messa
     case WM_LBUTTONDBLCLK:
       out.push_back(Message{MessageId::LButtonDoubleClick, 0, clientPosition(lParam)});
       break;
-    case WM_KILLFOCUS:
-      out.push_back(Message{MessageId::FocusLost, 0, 0});
-      break;
-    case WM_CLOSE:
-      out.push_back(Message{MessageId::Close, 0, 0});
-      break;
-    default:
-      break;
+    case WM_KILLFOCUS: out.push_back(Message{MessageId::FocusLost, 0, 0}); break;
+    case WM_CLOSE: out.push_back(Message{MessageId::Close, 0, 0}); break;
+    default: break;
   }
 }
 

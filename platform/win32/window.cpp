@@ -78,38 +78,26 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       pressPoint = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
       break;
     }
-    case WM_SETFOCUS:
-      setWindowActive(true);
-      break;
-    case WM_KILLFOCUS:
-      setWindowActive(false);
-      break;
-    case WM_SIZE:
-      setWindowMinimised(wParam == SIZE_MINIMIZED);
-      break;
+    case WM_SETFOCUS: setWindowActive(true); break;
+    case WM_KILLFOCUS: setWindowActive(false); break;
+    case WM_SIZE: setWindowMinimised(wParam == SIZE_MINIMIZED); break;
     case WM_CLOSE:
       // The game ends itself (windowProc's answer to Close); destroyWindow destroys it.
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT covers the whole window
-    case WM_PAINT:
-      paintFrame(hwnd, background);
-      return 0;
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole window
+    case WM_PAINT: paintFrame(hwnd, background); return 0;
     case quitRequest:
       // After the messages already queued, as the loop's contract says.
       PostQuitMessage(0);
       return 0;
-    case cursorRequest:
-      setCursorNow(static_cast<Cursor>(wParam));
-      return 0;
+    case cursorRequest: setCursorNow(static_cast<Cursor>(wParam)); return 0;
     case urlRequest: {
       const wchar_t* address = reinterpret_cast<const wchar_t*>(lParam);
       ShellExecuteW(hwnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
       delete[] address;
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -166,8 +154,8 @@ bool initVideo(std::string& error) {
   setWindowMinimised(false);
   setWindowActive(false);
   instance = GetModuleHandleW(nullptr);
-  background = CreateSolidBrush(
-      RGB(backgroundColour.red, backgroundColour.green, backgroundColour.blue));
+  background =
+      CreateSolidBrush(RGB(backgroundColour.red, backgroundColour.green, backgroundColour.blue));
   // The executable's own icon, in the sizes the system asks for.
   bigIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resource::windowIcon),
                                           IMAGE_ICON, GetSystemMetrics(SM_CXICON),

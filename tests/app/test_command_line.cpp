@@ -59,7 +59,8 @@ std::string acceptedSize;
 
 bool applySize(CommandLine&, const char* value, std::string& problem) {
   const std::string text = value;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 2) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 2) {
     problem = "'" + text + "' is not a size from 1 to 99";
     return false;
   }
@@ -69,7 +70,8 @@ bool applySize(CommandLine&, const char* value, std::string& problem) {
 
 constexpr CommandLineOption sizedOptions[] = {
     {"--size", "N", "the size", applySize},
-    {"--user-data", nullptr, "data", [](CommandLine& line, const char*, std::string&) {
+    {"--user-data", nullptr, "data",
+     [](CommandLine& line, const char*, std::string&) {
        line.userData = true;
        return true;
      }},
@@ -85,7 +87,8 @@ TEST(CommandLine, OptionWithAValue) {
       {{"--size", "3"}, Action::Play, "3"},
       {{"--size=12"}, Action::Play, "12"},
       {{"--user-data", "--size", "7"}, Action::Play, "7"},
-      {{"--size", "--user-data"}, Action::BadUsage,
+      {{"--size", "--user-data"},
+       Action::BadUsage,
        "option '--size': '--user-data' is not a size from 1 to 99"},
       {{"--size"}, Action::BadUsage, "option '--size' needs a value N"},
       {{"--size="}, Action::BadUsage, "option '--size': '' is not a size from 1 to 99"},
@@ -173,12 +176,12 @@ TEST(CommandLine, Texts) {
             "[--record FILE] [--help] [--version]");
   const std::string help = helpText();
   // Every option, the keys and where the scores are kept; continuation lines indented.
-  for (const char* part : {"Usage: quobex2 [OPTION]...\n", "\n  --user-data    keep the high scores",
-                           "\n  --record FILE  write the session", "\n  --help         print",
-                           "\n  --version      print", "Left/Right move, Up rotates",
-                           "Backspace, Left or Delete erase, Right adds a space",
-                           "\"hiscores\" in the working directory",
-                           "--user-data in "}) {
+  for (const char* part :
+       {"Usage: quobex2 [OPTION]...\n", "\n  --user-data    keep the high scores",
+        "\n  --record FILE  write the session", "\n  --help         print",
+        "\n  --version      print", "Left/Right move, Up rotates",
+        "Backspace, Left or Delete erase, Right adds a space",
+        "\"hiscores\" in the working directory", "--user-data in "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   // The data directory as the platform names it, in both places.

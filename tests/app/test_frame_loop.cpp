@@ -3,11 +3,11 @@
 // platform's one thread and by the desktop platforms' two threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <algorithm>
-#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,8 +53,8 @@ class InTempDirectory : public ::testing::Test {
 TEST(BackgroundSteps, CarryTheRemainder) {
   struct Case {
     int32_t carry, elapsed, steps, carryAfter;
-  } cases[] = {{10, 60, 2, 20}, {0, 24, 0, 24}, {24, 1, 1, 0}, {0, 25, 1, 0},
-               {0, 0, 0, 0},    {3, 1000, 40, 3}};
+  } cases[] = {{10, 60, 2, 20}, {0, 24, 0, 24}, {24, 1, 1, 0},
+               {0, 25, 1, 0},   {0, 0, 0, 0},   {3, 1000, 40, 3}};
   for (const Case& c : cases) {
     int32_t carry = c.carry;
     EXPECT_EQ(backgroundSteps(carry, c.elapsed), c.steps) << c.carry << "+" << c.elapsed;
@@ -64,12 +64,17 @@ TEST(BackgroundSteps, CarryTheRemainder) {
 
 TEST(GreyFrame, KeepsGreyAndWhiteAndWeighsTheChannels) {
   std::vector<uint8_t> frame(platform::frameBytes);
-  const uint8_t pixels[][3] = {{255, 255, 255}, {0, 0, 0}, {77, 77, 77}, {255, 0, 0},
+  const uint8_t pixels[][3] = {{255, 255, 255}, {0, 0, 0},   {77, 77, 77}, {255, 0, 0},
                                {0, 255, 0},     {0, 0, 255}, {10, 200, 40}};
   for (size_t i = 0; i < frame.size(); i += 3) std::memcpy(&frame[i], pixels[(i / 3) % 7], 3);
   greyFrame(frame.data());
   // Bytes are B, G, R: grey = (78 R + 150 G + 28 B) >> 8.
-  const uint8_t expected[] = {255, 0, 77, (255 * 28) >> 8, (255 * 150) >> 8, (255 * 78) >> 8,
+  const uint8_t expected[] = {255,
+                              0,
+                              77,
+                              (255 * 28) >> 8,
+                              (255 * 150) >> 8,
+                              (255 * 78) >> 8,
                               (78 * 40 + 150 * 200 + 28 * 10) >> 8};
   for (int p = 0; p < 7; ++p) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(frame[p * 3 + k], expected[p]) << "pixel " << p;
@@ -228,9 +233,9 @@ TEST(WarmUpSounds, AreTheTwoSilentWaveFiles) {
   for (size_t i = 44; i < warmUpPcmSize; ++i) ASSERT_EQ(pcm[i], 0) << i;
 
   EXPECT_EQ(le32(adpcm + 4), 1076u);
-  const uint32_t adpcmFields[] = {le32(adpcm + 16), le16(adpcm + 20), le16(adpcm + 22),
-                                  le32(adpcm + 24), le32(adpcm + 28), le16(adpcm + 32),
-                                  le16(adpcm + 34), le16(adpcm + 36), le16(adpcm + 38),
+  const uint32_t adpcmFields[] = {le32(adpcm + 16), le16(adpcm + 20),   le16(adpcm + 22),
+                                  le32(adpcm + 24), le32(adpcm + 28),   le16(adpcm + 32),
+                                  le16(adpcm + 34), le16(adpcm + 36),   le16(adpcm + 38),
                                   le32(adpcm + 44), le32(adpcm + 1076), le32(adpcm + 1080)};
   const uint32_t adpcmExpected[] = {20, 0x11, 1, 22050, 11100, 512, 4, 2, 1017, 1024, 4, 2560};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(adpcmFields[i], adpcmExpected[i]) << "field " << i;
@@ -284,7 +289,9 @@ TEST_F(FrameLoopTest, SleepAndPresentFollowTheWindowState) {
     bool minimised, active;
     uint32_t sleep;
     bool presented;
-  } cases[] = {{false, true, 10, true}, {false, false, 20, true}, {true, false, 50, false},
+  } cases[] = {{false, true, 10, true},
+               {false, false, 20, true},
+               {true, false, 50, false},
                {true, true, 50, false}};
   for (const Case& c : cases) {
     headless::setMinimised(c.minimised);
@@ -344,7 +351,7 @@ TEST_F(FrameLoopTest, LeavingThroughThePauseMenuResetsTheMenu) {
   key(platform::vk::Down);  // "Level"
   key(platform::vk::Down);  // "High Scores"
   key(platform::vk::Up);
-  key(platform::vk::Up);    // back on "New Game"
+  key(platform::vk::Up);  // back on "New Game"
   key(platform::vk::Return);
   frameAndWait(loop);
   ASSERT_EQ(loop.active, ScreenId::Game);
@@ -431,8 +438,8 @@ class FrameSkipTest : public FrameLoopTest {
         world.menu->render(picture.data(), *world.ripples, *world.fontLarge, *world.fontSmall);
         break;
       case ScreenId::Game:
-        world.game->render(picture.data(), *world.ripples, *world.fontLarge,
-                           *world.fontMedium, world.maskFrames);
+        world.game->render(picture.data(), *world.ripples, *world.fontLarge, *world.fontMedium,
+                           world.maskFrames);
         break;
       case ScreenId::Scores:
         world.scores->render(picture.data(), *world.ripples, *world.fontLarge);
@@ -721,7 +728,7 @@ TEST_F(ProgramTest, WindowIsTheScaledFrameCentredOnTheDesktop) {
       {3840, 2160, 0, {1280, 600, 2560, 1560}},
       {7680, 4320, 0, {2560, 1200, 5120, 3120}},
       {1024, 768, 2, {192, 144, 832, 624}},
-      {1024, 768, 8, {32, 24, 992, 744}},  // asked for more than fits: lowered to 3
+      {1024, 768, 8, {32, 24, 992, 744}},                // asked for more than fits: lowered to 3
       {1920, 1080, 0, {2560, 300, 3200, 780}, 1920, 0},  // a screen right of another
   };
   for (const Case& c : cases) {

@@ -24,12 +24,16 @@ class ScopedVariable {
   ScopedVariable(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
     if (old) previous_ = old, hadValue_ = true;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedVariable() {
-    if (hadValue_) ::setenv(name_, previous_.c_str(), 1);
-    else ::unsetenv(name_);
+    if (hadValue_)
+      ::setenv(name_, previous_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -59,8 +63,8 @@ TEST(UserData, DirectoryFromTheEnvironment) {
     const ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
     const ScopedVariable home("HOME", c.home);
     const platform::DataDirectory where = platform::userDataDirectory();
-    EXPECT_EQ(where.base, c.base)
-        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(where.base, c.base) << (c.xdg ? c.xdg : "(unset)") << " "
+                                  << (c.home ? c.home : "(unset)");
     EXPECT_EQ(where.below, c.below);
   }
 }

@@ -26,7 +26,8 @@ TEST(WarmUpSounds, DecodeToSilenceOfTheirLength) {
     EXPECT_EQ(wave.rate, c.rate);
     EXPECT_EQ(wave.channels, 1);
     EXPECT_EQ(wave.frames(), c.frames);
-    EXPECT_TRUE(std::all_of(wave.samples.begin(), wave.samples.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::all_of(wave.samples.begin(), wave.samples.end(), [](int16_t s) { return s == 0; }));
   }
 }
 

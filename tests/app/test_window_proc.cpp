@@ -99,10 +99,10 @@ TEST_F(WindowProcTest, ButtonBoundsAreTenPixels) {
     int x, y;
     bool minimise, close;
   } cases[] = {
-      {295, 5, false, false}, {296, 5, true, false},  {305, 5, true, false},
-      {306, 5, false, false}, {307, 5, false, false}, {308, 5, false, true},
-      {317, 5, false, true},  {318, 5, false, false}, {300, 1, false, false},
-      {300, 2, true, false},  {300, 11, true, false}, {300, 12, false, false},
+      {295, 5, false, false},      {296, 5, true, false},  {305, 5, true, false},
+      {306, 5, false, false},      {307, 5, false, false}, {308, 5, false, true},
+      {317, 5, false, true},       {318, 5, false, false}, {300, 1, false, false},
+      {300, 2, true, false},       {300, 11, true, false}, {300, 12, false, false},
       {300, -65535, false, false},
   };
   for (const Case& c : cases) {
@@ -243,8 +243,11 @@ TEST_F(WindowProcTest, CloseFromTheWindowManagerEndsTheLoopWithZero) {
 TEST(CentredPosition, FollowsTheDesktopAndNeverGoesNegative) {
   struct Case {
     int desktopW, desktopH, x, y;
-  } cases[] = {{1024, 768, 352, 264}, {1920, 1080, 800, 420}, {321, 241, 0, 0},
-               {200, 100, 0, 0},      {0, 0, 0, 0}};
+  } cases[] = {{1024, 768, 352, 264},
+               {1920, 1080, 800, 420},
+               {321, 241, 0, 0},
+               {200, 100, 0, 0},
+               {0, 0, 0, 0}};
   for (const Case& c : cases) {
     int x = -1, y = -1;
     centredPosition(c.desktopW, c.desktopH, 320, 240, x, y);

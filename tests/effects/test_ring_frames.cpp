@@ -42,8 +42,8 @@ TEST_F(RingFrames, KnownBytes) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(at(c.frame, c.x, c.y), c.value) << "frame " << c.frame << " (" << c.x << ", "
-                                               << c.y << ")";
+    EXPECT_EQ(at(c.frame, c.x, c.y), c.value)
+        << "frame " << c.frame << " (" << c.x << ", " << c.y << ")";
     EXPECT_EQ(at(c.frame, c.y, c.x), c.value) << "transposed";
   }
 }

@@ -50,7 +50,8 @@ Field referenceBuildMap(const uint8_t* rings, int ringSize, const Drop* drops, i
         const int py = fold(drops[d].y + j, fieldHeight);
         uint16_t& cell = field.heights[py * fieldWidth + px];
         cell = static_cast<uint16_t>(
-            cell + rings[drops[d].age * ringSize * ringSize + std::abs(j) * ringSize + std::abs(i)]);
+            cell +
+            rings[drops[d].age * ringSize * ringSize + std::abs(j) * ringSize + std::abs(i)]);
       }
     }
   }
@@ -71,13 +72,12 @@ void expectSameAsReference(RippleBackground& ripples, int ringSize, int width, i
                            const char* what) {
   ripples.buildMap();
   const std::unique_ptr<uint8_t[]> rings = ripples.ringFrames();
-  const Field expected = referenceBuildMap(rings.get(), ringSize, ripples.drops(),
-                                           ripples.dropCount(), width, height);
+  const Field expected =
+      referenceBuildMap(rings.get(), ringSize, ripples.drops(), ripples.dropCount(), width, height);
   const size_t cells = expected.heights.size();
-  const size_t mismatchedHeight = std::mismatch(expected.heights.begin(), expected.heights.end(),
-                                                ripples.heights())
-                                      .first -
-                                  expected.heights.begin();
+  const size_t mismatchedHeight =
+      std::mismatch(expected.heights.begin(), expected.heights.end(), ripples.heights()).first -
+      expected.heights.begin();
   ASSERT_EQ(mismatchedHeight, cells) << what << ": first differing height cell";
   const std::vector<int32_t> map = ripples.map();
   const size_t mismatchedMap =
@@ -187,9 +187,10 @@ TEST(RippleBackground, BuildMapMatchesReferenceOnEveryEdgeAndCorner) {
   Drop& drop = ripples.mutableDrops()[0];
   for (int age : {1, 12, 25, 50, 70, 99}) {
     for (int d = 0; d <= kRing; ++d) {
-      const Drop places[] = {{d, 120, age},          {kWidth - d, 120, age}, {160, d, age},
-                             {160, kHeight - d, age}, {d, d, age},            {kWidth - d, d, age},
-                             {d, kHeight - d, age},   {kWidth - d, kHeight - d, age}};
+      const Drop places[] = {{d, 120, age},         {kWidth - d, 120, age},
+                             {160, d, age},         {160, kHeight - d, age},
+                             {d, d, age},           {kWidth - d, d, age},
+                             {d, kHeight - d, age}, {kWidth - d, kHeight - d, age}};
       for (const Drop& place : places) {
         drop = place;
         expectSameAsReference(ripples, kRing, kWidth, kHeight, "edge drop");
@@ -203,8 +204,11 @@ TEST(RippleBackground, BuildMapMatchesReferenceOnOtherShapes) {
   struct Shape {
     int frames, ring, drops, width, height;
   };
-  const Shape shapes[] = {{100, 30, 10, 20, 12}, {37, 5, 3, 64, 9},   {50, 30, 4, 1, 1},
-                          {16, 12, 6, 31, 200},  {100, 30, 25, 320, 240}};
+  const Shape shapes[] = {{100, 30, 10, 20, 12},
+                          {37, 5, 3, 64, 9},
+                          {50, 30, 4, 1, 1},
+                          {16, 12, 6, 31, 200},
+                          {100, 30, 25, 320, 240}};
   std::mt19937 rng(7);
   for (const Shape& s : shapes) {
     RippleBackground ripples(s.frames, static_cast<unsigned>(s.ring), s.drops, s.width, s.height);
@@ -302,7 +306,8 @@ TEST(RippleBackground, PaintGathersThroughAnyMap) {
         const bool corner = i < 3;
         ripples.mutableDrops()[i] = {
             corner ? shape.width - static_cast<int32_t>(rng() % 8) : edgyPosition(rng, shape.width),
-            corner ? shape.height - static_cast<int32_t>(rng() % 8) : edgyPosition(rng, shape.height),
+            corner ? shape.height - static_cast<int32_t>(rng() % 8)
+                   : edgyPosition(rng, shape.height),
             static_cast<int32_t>(1 + rng() % 60)};
       }
       ripples.buildMap();
@@ -354,10 +359,10 @@ TEST(RippleBackground, MapClampsSourcesToTheFrame) {
     const std::vector<int32_t> map = ripples.map();
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const int a = static_cast<int16_t>(h[y * kFieldWidth + x] -
-                                           h[(y + 1) * kFieldWidth + x + 1]) >> 3;
-        const int b = static_cast<int16_t>(h[y * kFieldWidth + x + 1] -
-                                           h[(y + 1) * kFieldWidth + x]) >> 3;
+        const int a =
+            static_cast<int16_t>(h[y * kFieldWidth + x] - h[(y + 1) * kFieldWidth + x + 1]) >> 3;
+        const int b =
+            static_cast<int16_t>(h[y * kFieldWidth + x + 1] - h[(y + 1) * kFieldWidth + x]) >> 3;
         const int tx = x + a - b, ty = y + a + b;
         const int entry = map[y * kWidth + x];
         ASSERT_GE(entry, 0);

@@ -16,7 +16,8 @@ using platform::vk::Return;
 using platform::vk::Right;
 
 std::string nameOf(const HighScoreEntry& e) {
-  return std::string(reinterpret_cast<const char*>(e.name), strnlen(reinterpret_cast<const char*>(e.name), 25));
+  return std::string(reinterpret_cast<const char*>(e.name),
+                     strnlen(reinterpret_cast<const char*>(e.name), 25));
 }
 
 class HighScoreTableTest : public FrontendTest {
@@ -127,8 +128,8 @@ TEST_F(HighScoreTableTest, EmptyLevelTakesAnyPositiveScoreAtTheTop) {
 }
 
 TEST_F(HighScoreTableTest, NameLengthLimitFollowsTheScoreDigits) {
-  const std::pair<uint32_t, int> cases[] = {{1, 17}, {9, 17}, {10, 16}, {1234567, 11},
-                                            {999999999, 9}, {4294967295u, 8}};
+  const std::pair<uint32_t, int> cases[] = {{1, 17},       {9, 17},        {10, 16},
+                                            {1234567, 11}, {999999999, 9}, {4294967295u, 8}};
   for (auto [score, limit] : cases) {
     table->load("hiscores");
     table->submit(2, score);
@@ -145,14 +146,16 @@ TEST_F(HighScoreTableTest, EditingKeys) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, uint8_t>> frames;  // characters, then a key (0: none)
-    std::string expected;                                  // the name with its cursor
+    std::string expected;                                 // the name with its cursor
   };
   const Case cases[] = {
       {"right inserts a space", {{"AB", Right}, {"C", 0}}, "AB C_"},
       {"back removes", {{"ABC", Back}}, "AB_"},
       {"left removes", {{"ABC", Left}}, "AB_"},
       {"delete removes", {{"ABC", Delete}}, "AB_"},
-      {"removing at the start does nothing", {{"", Back}, {"", Left}, {"", Delete}, {"Z", 0}}, "Z_"},
+      {"removing at the start does nothing",
+       {{"", Back}, {"", Left}, {"", Delete}, {"Z", 0}},
+       "Z_"},
       // The frame's characters come first: Back removes the B typed in the same frame.
       {"characters before keys", {{"AB", Back}}, "A_"},
       {"control characters are dropped", {{std::string("A\x08\x0D\x1B\x1F", 5), 0}}, "A_"},
@@ -298,9 +301,8 @@ TEST_F(HighScoreTableTest, CursorBlinksEveryThreeHundredMilliseconds) {
   startEntry();
   type(mailbox, "A");
   table->update(mailbox, 0);
-  const std::pair<int, char> steps[] = {{299, '_'}, {1, ' '}, {299, ' '}, {1, '_'},
-                                        {250, '_'}, {349, ' '}, {1, '_'},
-                                        {1200, '_'}, {1500, ' '}};
+  const std::pair<int, char> steps[] = {{299, '_'}, {1, ' '}, {299, ' '},  {1, '_'},   {250, '_'},
+                                        {349, ' '}, {1, '_'}, {1200, '_'}, {1500, ' '}};
   for (auto [elapsed, shown] : steps) {
     table->update(mailbox, elapsed);
     EXPECT_EQ(typed(), std::string("A") + shown) << "blinkTime " << table->blinkTime;

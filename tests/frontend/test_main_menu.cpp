@@ -198,18 +198,29 @@ TEST_F(MainMenuTest, HoverSelectsRowsAndLightsArrows) {
   };
   // From "Quit" with the right arrow lit.
   const Case cases[] = {
-      {newGameAt, ItemNewGame, 1},      {levelLabelAt, ItemLevel, 0},
-      {leftArrowAt, ItemLevel, 2},      {rightArrowAt, ItemLevel, 1},
-      {highScoresAt, ItemHighScores, 1}, {quitAt, ItemQuit, 1},
-      {linkAt, ItemQuit, 0},            {nowhereAt, ItemQuit, 0},
+      {newGameAt, ItemNewGame, 1},
+      {levelLabelAt, ItemLevel, 0},
+      {leftArrowAt, ItemLevel, 2},
+      {rightArrowAt, ItemLevel, 1},
+      {highScoresAt, ItemHighScores, 1},
+      {quitAt, ItemQuit, 1},
+      {linkAt, ItemQuit, 0},
+      {nowhereAt, ItemQuit, 0},
       // Edges of the areas, inclusive.
-      {{70, 68}, ItemNewGame, 1},       {{158, 89}, ItemNewGame, 1},
-      {{159, 98}, ItemLevel, 2},        {{171, 119}, ItemLevel, 2},
-      {{172, 98}, ItemLevel, 1},        {{184, 119}, ItemLevel, 1},
-      {{190, 149}, ItemHighScores, 1},  {{113, 179}, ItemQuit, 1},
-      {{69, 80}, ItemQuit, 0},          {{159, 80}, ItemQuit, 0},
-      {{185, 110}, ItemQuit, 0},        {{100, 90}, ItemQuit, 0},
-      {{191, 140}, ItemQuit, 0},        {{114, 170}, ItemQuit, 0},
+      {{70, 68}, ItemNewGame, 1},
+      {{158, 89}, ItemNewGame, 1},
+      {{159, 98}, ItemLevel, 2},
+      {{171, 119}, ItemLevel, 2},
+      {{172, 98}, ItemLevel, 1},
+      {{184, 119}, ItemLevel, 1},
+      {{190, 149}, ItemHighScores, 1},
+      {{113, 179}, ItemQuit, 1},
+      {{69, 80}, ItemQuit, 0},
+      {{159, 80}, ItemQuit, 0},
+      {{185, 110}, ItemQuit, 0},
+      {{100, 90}, ItemQuit, 0},
+      {{191, 140}, ItemQuit, 0},
+      {{114, 170}, ItemQuit, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
@@ -298,8 +309,8 @@ TEST_F(MainMenuTest, ClickCountsOnlyWhenPressAndReleaseHitTheSameTarget) {
       {nowhereAt, newGameAt, ScreenId::Menu, 5, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.down.x << "," << c.down.y << " -> " << c.up.x << ","
-                                    << c.up.y);
+    SCOPED_TRACE(testing::Message()
+                 << c.down.x << "," << c.down.y << " -> " << c.up.x << "," << c.up.y);
     headless::reset();
     menu.reset();
     menu.level = 5;

@@ -27,7 +27,9 @@ Image syntheticSheet(int cellWidth, int cellHeight) {
         if (q == '_') {
           g = k < 2 ? 200 : 0;
         } else {
-          g = (k < 2 || (j + k + q) % 4 == 0) ? 0 : static_cast<uint8_t>((q * 37 + j * 11 + k * 5) % 255 + 1);
+          g = (k < 2 || (j + k + q) % 4 == 0)
+                  ? 0
+                  : static_cast<uint8_t>((q * 37 + j * 11 + k * 5) % 255 + 1);
         }
         const int x = (q % 16) * cellWidth + j;
         const int y = (15 - q / 16) * cellHeight + k;
@@ -97,8 +99,8 @@ TEST_F(RenderTest, MenuRowsAreLitOrDimAtTheirPlaces) {
     for (int arrow = 0; arrow < 3; ++arrow) {
       for (bool hand : {false, true}) {
         const int level = 1 + combination++ % 10;
-        SCOPED_TRACE(testing::Message() << "item " << item << " arrow " << arrow << " hand "
-                                        << hand << " level " << level);
+        SCOPED_TRACE(testing::Message() << "item " << item << " arrow " << arrow << " hand " << hand
+                                        << " level " << level);
         menu.selectedItem = item;
         menu.arrowLit = arrow;
         menu.handCursor = hand;
@@ -223,8 +225,9 @@ TEST_F(RenderTest, SingleDigitLevelFillsTheSeventhCellAndTheCursorShows) {
   icon(expected, makeWindowButtonsIcon(), 296, 228, blendScreen);
   text(expected, large, "Level 3  - High Scores", 40, 180, blendScreen);
   text(expected, large, "______________________", 40, 180, blendScreen);
-  const char* lines[] = {"1. Ann_           4711", "2.                   0", "3.                   0",
-                         "4.                   0", "5.                   0"};
+  const char* lines[] = {"1. Ann_           4711", "2.                   0",
+                         "3.                   0", "4.                   0",
+                         "5.                   0"};
   for (int p = 0; p < 5; ++p) text(expected, large, lines[p], 40, 150 - 30 * p, blendScreen);
   EXPECT_EQ(frame, expected);
 }
@@ -243,8 +246,8 @@ TEST_F(RenderTest, MenuHitBoxesLieWhereTheirTextsAreDrawn) {
     const int w = font.cellWidth() * static_cast<int>(std::strlen(text));
     return HitArea{x, x + w - 1, 239 - (y + font.cellHeight() - 1), 239 - y};
   };
-  const HitArea levelRow = cellsOf("Level", large, menuLayout[ElementLevel].x,
-                                   menuLayout[ElementLevel].y);
+  const HitArea levelRow =
+      cellsOf("Level", large, menuLayout[ElementLevel].x, menuLayout[ElementLevel].y);
   const Image arrow = makeLeftArrowIcon();
   for (int id = 0; id < menuElementCount; ++id) {
     const MenuElement& e = menuLayout[id];

@@ -183,10 +183,10 @@ TEST_F(ScoreFileTest, ChangedByteIsCaughtUnlessItsOffsetIsDivisibleByFour) {
     size_t offset;
     bool accepted;
   };
-  const Case cases[] = {{11, false},  {12, false},  {13, false},  {14, false},  {15, false},
-                        {16, true},   {17, false},  {18, false},  {19, false},  {48, true},
-                        {49, false},  {50, false},  {52, true},   {53, false},  {78, false},
-                        {80, true},   {1000, true}, {1001, false}, {1496, true}, {1497, false},
+  const Case cases[] = {{11, false},   {12, false},  {13, false},   {14, false},  {15, false},
+                        {16, true},    {17, false},  {18, false},   {19, false},  {48, true},
+                        {49, false},   {50, false},  {52, true},    {53, false},  {78, false},
+                        {80, true},    {1000, true}, {1001, false}, {1496, true}, {1497, false},
                         {1498, false}, {1499, false}};
   for (const Case& c : cases) {
     for (uint8_t delta : {0x01, 0x80, 0xFF}) {

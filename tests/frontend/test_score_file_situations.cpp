@@ -98,8 +98,7 @@ Snapshot snapshot(const fs::path& path) {
 std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
   if (!s.exists) return out << "(nothing)";
   return out << "mode " << std::oct << s.mode << std::dec << " owner " << s.uid << ":" << s.gid
-             << " rdev " << s.rdev << " link '" << s.linkText << "' " << s.bytes.size()
-             << " bytes";
+             << " rdev " << s.rdev << " link '" << s.linkText << "' " << s.bytes.size() << " bytes";
 }
 
 // Every name below root, relative and sorted, links not followed.
@@ -115,10 +114,10 @@ std::vector<std::string> tree(const fs::path& root) {
 struct Scene {
   uid_t uid = 0;
   gid_t gid = 0;
-  std::string skip;                  // set when this machine cannot build the situation
-  std::vector<fs::path> immutable;   // made immutable for root; released afterwards
+  std::string skip;                    // set when this machine cannot build the situation
+  std::vector<fs::path> immutable;     // made immutable for root; released afterwards
   std::vector<fs::path> readOnlyDirs;  // made read-only for others; writable again afterwards
-  int liveLock = -1;                 // a file whose lock another program holds
+  int liveLock = -1;                   // a file whose lock another program holds
 
   void own(const char* path) const { ASSERT_EQ(::lchown(path, uid, gid), 0) << path; }
   // A valid table with id oldId, owned by the saving user.
@@ -172,17 +171,17 @@ struct Situation {
   const char* target;     // the final name behind "hiscores", where a save must land
   bool shownBefore;       // the old table is read through "hiscores" before the save
   bool saved;
-  bool buildNeedsRoot;    // mknod, chown to another user
-  bool onlyRootSaves;     // no run as nobody: the situation is about root's save
-  const char* removed;    // a leftover the save must clear, or nullptr
+  bool buildNeedsRoot;  // mknod, chown to another user
+  bool onlyRootSaves;   // no run as nobody: the situation is about root's save
+  const char* removed;  // a leftover the save must clear, or nullptr
 };
 
 void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
 
 const Situation situations[] = {
     {"NoFileYet", [](Scene&) {}, "hiscores", false, true, false, false, nullptr},
-    {"RegularFile", [](Scene& s) { s.oldTable("hiscores", 0640); }, "hiscores", true, true,
-     false, false, nullptr},
+    {"RegularFile", [](Scene& s) { s.oldTable("hiscores", 0640); }, "hiscores", true, true, false,
+     false, nullptr},
     {"ReadOnlyFile",
      [](Scene& s) {
        s.oldTable("hiscores", 0640);
@@ -226,8 +225,8 @@ const Situation situations[] = {
        s.own("hiscores");
      },
      "hiscores", false, false, false, false, nullptr},
-    {"Directory", [](Scene& s) { s.directory("hiscores"); }, "hiscores", false, false, false,
-     false, nullptr},
+    {"Directory", [](Scene& s) { s.directory("hiscores"); }, "hiscores", false, false, false, false,
+     nullptr},
     {"Socket",
      [](Scene& s) {
        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -315,8 +314,8 @@ struct Outcome {
 // Reads, saves tableFor(newId) and reads again in a child process running as uid:gid with
 // umask 022. The child dies by SIGALRM when any of it blocks.
 ::testing::AssertionResult readSaveRead(uid_t uid, gid_t gid, Outcome& outcome) {
-  void* shared = ::mmap(nullptr, sizeof(Outcome), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared =
+      ::mmap(nullptr, sizeof(Outcome), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return ::testing::AssertionFailure() << "mmap failed";
   Outcome* result = new (shared) Outcome{};
   const Table fresh = tableFor(newId);
@@ -549,20 +548,21 @@ TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWould) {
   }
   EXPECT_EQ(snapshot("hiscores"), linkBefore) << "the link stays as it was";
   EXPECT_EQ(tree(caseDir / "shared"), std::vector<std::string>{"hiscores"});
-  EXPECT_EQ(tree(caseDir / "mine"),
-            followed || planted.targetExists ? std::vector<std::string>{"table"}
-                                             : std::vector<std::string>{});
+  EXPECT_EQ(tree(caseDir / "mine"), followed || planted.targetExists
+                                        ? std::vector<std::string>{"table"}
+                                        : std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PlantedLinks, PlantedLinkTest,
-    ::testing::Combine(::testing::ValuesIn(plantedLinks),
-                       ::testing::Values(Runner::Tester, Runner::Nobody), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<PlantedLinkTest::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == Runner::Tester ? "_AsTester" : "_AsNobody") +
-             (std::get<2>(info.param) ? "_Protected" : "_Unprotected");
-    });
+INSTANTIATE_TEST_SUITE_P(PlantedLinks, PlantedLinkTest,
+                         ::testing::Combine(::testing::ValuesIn(plantedLinks),
+                                            ::testing::Values(Runner::Tester, Runner::Nobody),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<PlantedLinkTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Runner::Tester ? "_AsTester"
+                                                                             : "_AsNobody") +
+                                  (std::get<2>(info.param) ? "_Protected" : "_Unprotected");
+                         });
 
 // Shared between the crash test and the saving child it kills: the id of the save the
 // child began last, of the last one it finished, and whether its disk hangs mid-write.

@@ -33,9 +33,7 @@ Table emptyTable() {
 }
 
 // A record with this file's tail byte after the name.
-HighScoreEntry named(const std::string& name, uint32_t score) {
-  return ::named(name, score, 0x5A);
-}
+HighScoreEntry named(const std::string& name, uint32_t score) { return ::named(name, score, 0x5A); }
 
 // The table with the given level's places set from (name, score) pairs, best first.
 Table withLevel(Table table, int level, std::vector<HighScoreEntry> places) {
@@ -57,9 +55,9 @@ TEST_F(ScoreMergeTest, RecordIsMergedIntoWhatIsOnDisk) {
   const Table read = withLevel(emptyTable(), 4, {named("Ann", 900), named("Bo", 300)});
   struct Case {
     const char* name;
-    bool fileChanged;   // another game saved between this game's read and its save
-    Table onDisk;       // what is there at the save (nothing written when empty)
-    std::vector<uint8_t> rawOnDisk;  // or these bytes instead
+    bool fileChanged;                   // another game saved between this game's read and its save
+    Table onDisk;                       // what is there at the save (nothing written when empty)
+    std::vector<uint8_t> rawOnDisk;     // or these bytes instead
     std::vector<std::string> expected;  // level 4 afterwards, on disk and on the screen
   };
   // A case to two or three lines: clang-format would give each field of a case a line.

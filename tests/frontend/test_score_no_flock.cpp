@@ -22,9 +22,7 @@
 namespace {
 
 // A record with this file's tail byte after the name.
-HighScoreEntry named(const std::string& name, uint32_t score) {
-  return ::named(name, score, 0x47);
-}
+HighScoreEntry named(const std::string& name, uint32_t score) { return ::named(name, score, 0x47); }
 
 std::string hostName() {
   char name[256] = {};
@@ -62,9 +60,9 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
     if (round % 2 == 0) std::filesystem::remove("hiscores");
     ASSERT_NO_FATAL_FAILURE(saveAtOnce(processes, 120, [&](int child) {
       HighScoreEntry table[scoreEntryCount] = {};
-      const ScoreRecord record{
-          level, named("P" + std::to_string(child) + "-" + std::to_string(round),
-                       1000000u + static_cast<uint32_t>(round * processes + child))};
+      const ScoreRecord record{level,
+                               named("P" + std::to_string(child) + "-" + std::to_string(round),
+                                     1000000u + static_cast<uint32_t>(round * processes + child))};
       // A save that found the lock taken for its few seconds (a loaded machine) is tried
       // again, as the game's saver does: what counts is that no record is lost.
       for (int attempt = 0; attempt < 10; ++attempt)
@@ -75,8 +73,8 @@ TEST_F(ScoreFileWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing) {
     ASSERT_TRUE(readScoreFile(stored, "hiscores"));
     const std::vector<std::string> places = placesOf(stored, level);
     for (int child = 0; child < processes; ++child) {
-      const std::string expected = "P" + std::to_string(child) + "-" + std::to_string(round) +
-                                   ":" + std::to_string(1000000 + round * processes + child);
+      const std::string expected = "P" + std::to_string(child) + "-" + std::to_string(round) + ":" +
+                                   std::to_string(1000000 + round * processes + child);
       EXPECT_NE(std::find(places.begin(), places.end(), expected), places.end()) << expected;
     }
     ASSERT_EQ(listing(), std::vector<std::string>{"hiscores"});
@@ -110,8 +108,7 @@ TEST_F(ScoreFileWithoutFlock, LockFileOfAnotherSave) {
     HighScoreEntry before[scoreEntryCount] = {};
     before[0] = named("Old", 5);
     ASSERT_TRUE(writeScoreFile(before, "hiscores"));
-    writeBytes("hiscores.quobex2-lock",
-               std::vector<uint8_t>(c.holder.begin(), c.holder.end()));
+    writeBytes("hiscores.quobex2-lock", std::vector<uint8_t>(c.holder.begin(), c.holder.end()));
     if (c.ageSeconds > 0) {
       timeval now;
       ::gettimeofday(&now, nullptr);
@@ -124,7 +121,8 @@ TEST_F(ScoreFileWithoutFlock, LockFileOfAnotherSave) {
     HighScoreEntry stored[scoreEntryCount];
     ASSERT_TRUE(readScoreFile(stored, "hiscores"));
     if (c.saved) {
-      EXPECT_EQ(placesOf(stored, 1), (std::vector<std::string>{"New:9", "Old:5", ":0", ":0", ":0"}));
+      EXPECT_EQ(placesOf(stored, 1),
+                (std::vector<std::string>{"New:9", "Old:5", ":0", ":0", ":0"}));
       EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
     } else {
       EXPECT_EQ(placesOf(stored, 1), (std::vector<std::string>{"Old:5", ":0", ":0", ":0", ":0"}));

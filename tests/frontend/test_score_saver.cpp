@@ -23,9 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A record with this file's tail byte after the name.
-HighScoreEntry named(const std::string& name, uint32_t score) {
-  return ::named(name, score, 0x33);
-}
+HighScoreEntry named(const std::string& name, uint32_t score) { return ::named(name, score, 0x33); }
 
 std::vector<std::string> onDisk(int level) {
   HighScoreEntry table[scoreEntryCount];
@@ -187,8 +185,8 @@ TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
   table.reset();  // the game ends, the lock still held
   const std::string text = capture.text();
   const std::string full = (fs::current_path() / "hiscores").string();
-  EXPECT_EQ(text, "quobex2: 2 high-score records of this game could not be saved to " + full +
-                      "\n");
+  EXPECT_EQ(text,
+            "quobex2: 2 high-score records of this game could not be saved to " + full + "\n");
   EXPECT_TRUE(holder.holding());
 }
 
@@ -265,11 +263,10 @@ TEST(ScoreRecordMerge, MergesEachRecordOnce) {
   twin.entry.name[10] ^= 1;
   mergeScoreRecords(table, &twin, 1);
   EXPECT_EQ(placesOf(table, 5), (std::vector<std::string>{"B:30", "A:10", "A:10", ":0", ":0"}));
-  const ScoreRecord strong[] = {{5, named("C", 90)}, {5, named("D", 80)}, {5, named("E", 70)},
-                                {5, named("F", 1)}};
+  const ScoreRecord strong[] = {
+      {5, named("C", 90)}, {5, named("D", 80)}, {5, named("E", 70)}, {5, named("F", 1)}};
   mergeScoreRecords(table, strong, 4);
-  EXPECT_EQ(placesOf(table, 5),
-            (std::vector<std::string>{"C:90", "D:80", "E:70", "B:30", "A:10"}));
+  EXPECT_EQ(placesOf(table, 5), (std::vector<std::string>{"C:90", "D:80", "E:70", "B:30", "A:10"}));
   EXPECT_EQ(placesOf(table, 4), (std::vector<std::string>{":0", ":0", ":0", ":0", ":0"}));
 }
 

@@ -29,8 +29,8 @@ namespace {
 struct Scratch {
   Scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                          "/quobex-fuzz-scores-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/quobex-fuzz-scores-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
     dir = pattern;
   }
@@ -116,8 +116,7 @@ void mergeIntoValidFile(const uint8_t* data, size_t size) {
   std::memcpy(&bytes, data, size < sizeof bytes ? size : sizeof bytes);
   HighScoreEntry merged[scoreEntryCount];
   std::memset(merged, 0x3C, sizeof merged);  // what a file that is no table would get
-  if (!saveScoreRecords(merged, records.data(), records.size(), table.c_str(), bytes))
-    std::abort();
+  if (!saveScoreRecords(merged, records.data(), records.size(), table.c_str(), bytes)) std::abort();
   HighScoreEntry stored[scoreEntryCount];
   if (!readScoreFile(stored, table.c_str()) || !sameTable(stored, merged)) std::abort();
   // The game only ever writes levels best first. Where the file's level was so, every

@@ -47,15 +47,9 @@ inline void deliver(InputMailbox& mailbox, const Input& input) {
       mailbox.onKeyDown(static_cast<uint8_t>(input.a));
       mailbox.onKeyUp(static_cast<uint8_t>(input.a));
       break;
-    case Input::Move:
-      mailbox.onMouseMove(platform::packPosition(input.a, input.b));
-      break;
-    case Input::Press:
-      mailbox.onButtonDown(platform::packPosition(input.a, input.b));
-      break;
-    case Input::Release:
-      mailbox.onButtonUp(platform::packPosition(input.a, input.b));
-      break;
+    case Input::Move: mailbox.onMouseMove(platform::packPosition(input.a, input.b)); break;
+    case Input::Press: mailbox.onButtonDown(platform::packPosition(input.a, input.b)); break;
+    case Input::Release: mailbox.onButtonUp(platform::packPosition(input.a, input.b)); break;
   }
 }
 
@@ -114,9 +108,8 @@ inline Piece makePiece(const GameState& game, int kind, int rotation, int x, int
 }
 
 inline bool samePiece(const Piece& a, const Piece& b) {
-  return std::equal(std::begin(a.cells), std::end(a.cells), std::begin(b.cells)) &&
-         a.x == b.x && a.y == b.y && a.hue == b.hue && a.kind == b.kind &&
-         a.rotation == b.rotation;
+  return std::equal(std::begin(a.cells), std::end(a.cells), std::begin(b.cells)) && a.x == b.x &&
+         a.y == b.y && a.hue == b.hue && a.kind == b.kind && a.rotation == b.rotation;
 }
 
 // The values randomBelow gives for the bounds in order, starting from a fresh seed.
@@ -147,9 +140,7 @@ class GameFixture : public ::testing::Test {
     game.newGame(5, 0);
   }
 
-  std::vector<ScreenId> run(const std::vector<Step>& steps) {
-    return replay(game, mailbox, steps);
-  }
+  std::vector<ScreenId> run(const std::vector<Step>& steps) { return replay(game, mailbox, steps); }
   ScreenId run(std::vector<Input> inputs, int elapsedMs) {
     return replay(game, mailbox, {Step{std::move(inputs), elapsedMs}}).back();
   }

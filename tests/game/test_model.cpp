@@ -54,9 +54,9 @@ TEST_F(ModelTest, HueRingRunsThroughTheSixSegments) {
   const struct {
     int hue, red, green, blue;
   } cases[] = {
-      {0, 255, 0, 0},      {128, 255, 128, 0},  {255, 255, 255, 0},  {256, 255, 255, 0},
-      {300, 211, 255, 0},  {511, 0, 255, 0},    {512, 0, 255, 0},    {767, 0, 255, 255},
-      {768, 0, 255, 255},  {900, 0, 123, 255},  {1023, 0, 0, 255},   {1024, 0, 0, 255},
+      {0, 255, 0, 0},      {128, 255, 128, 0},  {255, 255, 255, 0}, {256, 255, 255, 0},
+      {300, 211, 255, 0},  {511, 0, 255, 0},    {512, 0, 255, 0},   {767, 0, 255, 255},
+      {768, 0, 255, 255},  {900, 0, 123, 255},  {1023, 0, 0, 255},  {1024, 0, 0, 255},
       {1279, 255, 0, 255}, {1280, 255, 0, 255}, {1535, 255, 0, 0},
   };
   for (const auto& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(ModelTest, ColourRingHoldsDarkFaceAndLightShades) {
 }
 
 TEST_F(ModelTest, FitsChecksColumnsFloorAndBlocksButNotTheTop) {
-  setBoard(game, {"....#.....", ".........."});  // block at column 4, row 1
+  setBoard(game, {"....#.....", ".........."});   // block at column 4, row 1
   const PieceMask& square = game.pieceShapes[4];  // cells (1..2, 1..2)
   const struct {
     int x, y;
@@ -314,9 +314,9 @@ TEST_F(ModelTest, PrepareTilesTheTextureAndHalvesTheDimCopy) {
   for (uint32_t y = 0; y < 240; ++y) {
     for (uint32_t x = 0; x < 240; ++x) {
       uint8_t* texel = texture.samples() + (y * 240 + x) * 3;
-      texel[0] = static_cast<uint8_t>(x);        // red
-      texel[1] = static_cast<uint8_t>(y);        // green
-      texel[2] = static_cast<uint8_t>(x ^ y);    // blue
+      texel[0] = static_cast<uint8_t>(x);      // red
+      texel[1] = static_cast<uint8_t>(y);      // green
+      texel[2] = static_cast<uint8_t>(x ^ y);  // blue
     }
   }
   game.prepare(texture);

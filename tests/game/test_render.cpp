@@ -85,9 +85,7 @@ class RenderTest : public GameFixture {
     ripples->paint(dimPainted.data(), game.dimBackdrop.get());
   }
 
-  void render() {
-    game.render(frame.data(), *ripples, *fontLarge, *fontMedium, maskFrames);
-  }
+  void render() { game.render(frame.data(), *ripples, *fontLarge, *fontMedium, maskFrames); }
 
   // The playing screen's pixel before blocks and texts: the rippled backdrop, halved in
   // the side panels.
@@ -116,14 +114,13 @@ class RenderTest : public GameFixture {
 
   // The text's glyphs lit their pixels with op over `under`, and its last cell is its last.
   template <typename Under>
-  void expectText(const std::string& text, int x, int y, int cellWidth, BlendOp op,
-                  Under under) {
+  void expectText(const std::string& text, int x, int y, int cellWidth, BlendOp op, Under under) {
     for (size_t n = 0; n <= text.size(); ++n) {
       const int px = x + static_cast<int>(n) * cellWidth + glyphX, py = y + glyphY;
       for (int k = 0; k < 3; ++k) {
         const unsigned below = under(px, py, k);
-        const unsigned expected =
-            n < text.size() ? op(static_cast<uint8_t>(text[n]), below) : below;
+        const unsigned expected = n < text.size() ? op(static_cast<uint8_t>(text[n]), below)
+                                                  : below;
         EXPECT_EQ(frame[at(px, py) + k], expected)
             << '"' << text << "\" character " << n << " byte " << k;
       }
@@ -163,8 +160,14 @@ TEST_F(RenderTest, EveryPixelIsPaintedWhateverWasThere) {
 
 TEST_F(RenderTest, PanelsAreTheBackdropHalvedAndTheWellIsWhole) {
   render();
-  for (const auto& [x, y] : {std::pair{0, 0}, {99, 239}, {50, 200}, {220, 0}, {319, 100},
-                             {100, 0}, {219, 239}, {160, 50}}) {
+  for (const auto& [x, y] : {std::pair{0, 0},
+                             {99, 239},
+                             {50, 200},
+                             {220, 0},
+                             {319, 100},
+                             {100, 0},
+                             {219, 239},
+                             {160, 50}}) {
     for (int k = 0; k < 3; ++k) {
       const uint8_t v = painted[at(x, y) + k];
       EXPECT_EQ(frame[at(x, y) + k], (x < 100 || x > 219) ? v >> 1 : v) << x << "," << y;
@@ -173,8 +176,8 @@ TEST_F(RenderTest, PanelsAreTheBackdropHalvedAndTheWellIsWhole) {
 }
 
 TEST_F(RenderTest, BlocksAreTheirBevelledShadeOver35PercentOfTheBackdrop) {
-  game.board[0] = 79;                 // bottom-left cell
-  game.board[19 * 10 + 9] = 1023;     // top-right cell
+  game.board[0] = 79;              // bottom-left cell
+  game.board[19 * 10 + 9] = 1023;  // top-right cell
   game.board[7 * 10 + 4] = 300;
   render();
   expectBlock(100, 0, 79);
@@ -360,11 +363,11 @@ TEST_F(RenderTest, PauseShowsOnlyTheDimBackdropButtonsAndMenu) {
     });
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(frame[at(297, 230) + k], blendScreen(icon.sample(2 * 22 + 1), dim(297, 230, k)));
-      EXPECT_EQ(frame[at(105, 5) + k], dim(105, 5, k));    // no block
+      EXPECT_EQ(frame[at(105, 5) + k], dim(105, 5, k));      // no block
       EXPECT_EQ(frame[at(237, 125) + k], dim(237, 125, k));  // no score
       EXPECT_EQ(frame[at(237, 145) + k], dim(237, 145, k));  // no label
-      EXPECT_EQ(frame[at(20, 115) + k], dim(20, 115, k));  // no next piece
-      EXPECT_EQ(frame[at(50, 50) + k], dim(50, 50, k));    // no darker panel
+      EXPECT_EQ(frame[at(20, 115) + k], dim(20, 115, k));    // no next piece
+      EXPECT_EQ(frame[at(50, 50) + k], dim(50, 50, k));      // no darker panel
     }
   }
 }

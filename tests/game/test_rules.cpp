@@ -262,8 +262,8 @@ TEST_F(RulesTest, LongFrameDropsManyRowsAndStopsAtTheLock) {
   EXPECT_TRUE(game.clearing);
   EXPECT_EQ(game.current.y, -1);
   EXPECT_EQ(soundIds().size(), 1u);
-  EXPECT_EQ(boardRows(game, 2), (std::vector<std::string>{"..........", "....##....",
-                                                           "....##...."}));
+  EXPECT_EQ(boardRows(game, 2),
+            (std::vector<std::string>{"..........", "....##....", "....##...."}));
   const Piece waiting = game.next;
   run({}, 0);
   EXPECT_TRUE(samePiece(game.current, waiting));
@@ -463,8 +463,7 @@ class GameOverTest : public RulesTest {
 TEST_F(GameOverTest, ArrowsAndPressesDoNothing) {
   const Piece current = game.current;
   const std::vector<std::string> rows = boardRows(game);
-  EXPECT_EQ(run({key(vk::Left), key(vk::Right), key(vk::Up), key(vk::Down)}, 5000),
-            ScreenId::Game);
+  EXPECT_EQ(run({key(vk::Left), key(vk::Right), key(vk::Up), key(vk::Down)}, 5000), ScreenId::Game);
   EXPECT_EQ(run({press(continueX, continueY), move(quitX, quitY)}, 16), ScreenId::Game);
   EXPECT_TRUE(samePiece(game.current, current));
   EXPECT_EQ(boardRows(game), rows);
@@ -488,9 +487,9 @@ TEST_F(GameOverTest, AnyOtherKeyEndsTheScreen) {
 // the sideways steps (negative to the left) sent with a Down as it enters, then 29 frames
 // of 16..18 ms. A pause is opened and closed during the eleventh piece.
 constexpr int recordedMoves[30][2] = {
-    {3, -6}, {1, 0},  {1, 4},  {0, 4},  {3, -1}, {0, 1},  {1, -6}, {0, 3},  {0, -2}, {0, 0},
-    {0, -6}, {0, 3},  {3, 1},  {0, -3}, {1, 2},  {1, 3},  {0, -1}, {0, 4},  {0, 2},  {1, 5},
-    {1, -3}, {0, -1}, {0, -1}, {2, 4},  {1, -3}, {0, 2},  {1, 5},  {0, -2}, {0, 3},  {1, 4},
+    {3, -6}, {1, 0},  {1, 4},  {0, 4},  {3, -1}, {0, 1}, {1, -6}, {0, 3},  {0, -2}, {0, 0},
+    {0, -6}, {0, 3},  {3, 1},  {0, -3}, {1, 2},  {1, 3}, {0, -1}, {0, 4},  {0, 2},  {1, 5},
+    {1, -3}, {0, -1}, {0, -1}, {2, 4},  {1, -3}, {0, 2}, {1, 5},  {0, -2}, {0, 3},  {1, 4},
 };
 
 std::vector<Step> recordedScript() {
@@ -538,9 +537,18 @@ TEST(RecordedGame, ASeedAndAScriptReplayOneGame) {
   EXPECT_EQ(std::count(results.begin(), results.end(), ScreenId::Game),
             static_cast<long>(results.size()));
   EXPECT_EQ(boardRows(game, 11), (std::vector<std::string>{
-                                     ".......##.", ".......##.", "..#....##.", ".###..####",
-                                     ".###..####", ".###..####", ".###.#####", ".###.#####",
-                                     ".#########", ".#########", ".#########", "#########.",
+                                     ".......##.",
+                                     ".......##.",
+                                     "..#....##.",
+                                     ".###..####",
+                                     ".###..####",
+                                     ".###..####",
+                                     ".###.#####",
+                                     ".###.#####",
+                                     ".#########",
+                                     ".#########",
+                                     ".#########",
+                                     "#########.",
                                  }));
   const std::vector<std::string> rows = boardRows(game, 24);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 13),

@@ -11,7 +11,9 @@ class GuardedBuffer {
   static constexpr uint8_t guardValue = 0xA5;
 
   GuardedBuffer(int width, int height, int channels)
-      : width_(width), height_(height), channels_(channels),
+      : width_(width),
+        height_(height),
+        channels_(channels),
         bytes_(guard * 2 + static_cast<size_t>(width) * height * channels, guardValue) {}
 
   uint8_t* pixels() { return bytes_.data() + guard; }

@@ -26,7 +26,8 @@ inline Bytes readFile(const fs::path& path) {
 
 inline void writeFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes samplesOf(const Image& image) {
@@ -93,14 +94,17 @@ inline std::vector<SuiteFile> suiteFiles() {
   for (const auto& entry : fs::directory_iterator(suiteDir)) {
     const std::string stem = entry.path().stem().string();
     if (entry.path().extension() != ".png" || stem.size() < 4) continue;
-    files.push_back({entry.path(), stem[stem.size() - 4] - '0', std::stoi(stem.substr(stem.size() - 2))});
+    files.push_back(
+        {entry.path(), stem[stem.size() - 4] - '0', std::stoi(stem.substr(stem.size() - 2))});
   }
-  std::sort(files.begin(), files.end(), [](const SuiteFile& a, const SuiteFile& b) { return a.path < b.path; });
+  std::sort(files.begin(), files.end(),
+            [](const SuiteFile& a, const SuiteFile& b) { return a.path < b.path; });
   return files;
 }
 
 inline Image patterned(uint32_t width, uint32_t height, uint8_t channels) {
   Image image(width, height, channels, nullptr);
-  for (size_t i = 0; i < size_t{width} * height * channels; ++i) image.samples()[i] = static_cast<uint8_t>(i * 29 + 5);
+  for (size_t i = 0; i < size_t{width} * height * channels; ++i)
+    image.samples()[i] = static_cast<uint8_t>(i * 29 + 5);
   return image;
 }

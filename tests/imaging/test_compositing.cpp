@@ -22,8 +22,8 @@ struct BlendCase {
 
 TEST(BlendOps, Figures) {
   const BlendCase cases[] = {
-      {"add", blendAdd, 200, 100, 255},      {"add", blendAdd, 10, 20, 30},
-      {"add", blendAdd, 0, 77, 77},          {"add", blendAdd, 155, 100, 255},
+      {"add", blendAdd, 200, 100, 255},       {"add", blendAdd, 10, 20, 30},
+      {"add", blendAdd, 0, 77, 77},           {"add", blendAdd, 155, 100, 255},
       {"screen", blendScreen, 128, 128, 191}, {"screen", blendScreen, 100, 200, 221},
       {"addHalf", blendAddHalf, 0, 250, 250}, {"addHalf", blendAddHalf, 1, 250, 250},
       {"addHalf", blendAddHalf, 3, 250, 251}, {"addHalf", blendAddHalf, 255, 200, 255},
@@ -133,10 +133,10 @@ TEST(Icons, WindowButtons) {
                                     0,   128, 128, 128, 128, 128, 128, 128, 128, 128, 128};
   EXPECT_EQ(row(icon, 0), frame);
   EXPECT_EQ(row(icon, 9), frame);
-  EXPECT_EQ(row(icon, 2), (std::vector<unsigned>{128, 0, 255, 255, 255, 255, 255, 255, 0, 128, 0,
-                                                 0, 128, 0, 255, 255, 0, 0, 255, 255, 0, 128}));
-  EXPECT_EQ(row(icon, 4), (std::vector<unsigned>{128, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 128, 0,
-                                                 0, 255, 255, 255, 255, 0, 0, 128}));
+  EXPECT_EQ(row(icon, 2), (std::vector<unsigned>{128, 0, 255, 255, 255, 255, 255, 255, 0, 128, 0, 0,
+                                                 128, 0, 255, 255, 0,   0,   255, 255, 0, 128}));
+  EXPECT_EQ(row(icon, 4), (std::vector<unsigned>{128, 0,   0, 0, 0,   0,   0,   0,   0, 128, 0,
+                                                 0,   128, 0, 0, 255, 255, 255, 255, 0, 0,   128}));
   // The close cross is the same upside down; the minimise bar sits on rows 2 and 3 only.
   for (uint32_t y = 0; y < 10; ++y) {
     for (uint32_t x = 12; x < 22; ++x) {
@@ -200,7 +200,9 @@ TEST(BlendImage, EveryOperationAndChannelCountGivesTheOperationsFigures) {
   const struct {
     const char* name;
     BlendOp op;
-  } ops[] = {{"add", blendAdd}, {"screen", blendScreen}, {"addHalf", blendAddHalf},
+  } ops[] = {{"add", blendAdd},
+             {"screen", blendScreen},
+             {"addHalf", blendAddHalf},
              {"average", blendAverage}};
   for (const auto& op : ops) {
     for (int channels : {1, 3, 4}) {
@@ -304,7 +306,7 @@ TEST(BlendImageOnce, BlendsEachPixelAtMostOnce) {
   // A shifted mask only touches pixels the first one left free, and clips like blendImage.
   blendImageOnce(mask, 2, 2, buffer.pixels(), 5, 4, 3, blendAdd, coverage.data());
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(buffer.at(2, 2, k), once[(2 * 5 + 2) * 3 + k]);     // covered before
+    EXPECT_EQ(buffer.at(2, 2, k), once[(2 * 5 + 2) * 3 + k]);                // covered before
     EXPECT_EQ(buffer.at(4, 2, k), blendAdd(30, once[(2 * 5 + 4) * 3 + k]));  // free
   }
   blendImageOnce(mask, 4, 3, buffer.pixels(), 5, 4, 3, blendAdd, coverage.data());
@@ -316,9 +318,9 @@ TEST(TileTexture, SwapsChannelsAndRepeatsFromTheCorner) {
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 240; ++x) {
       uint8_t* texel = &texels[(y * 240 + x) * 3];
-      texel[0] = static_cast<uint8_t>(x);        // red
-      texel[1] = static_cast<uint8_t>(y);        // green
-      texel[2] = static_cast<uint8_t>(x ^ 0x55); // blue
+      texel[0] = static_cast<uint8_t>(x);         // red
+      texel[1] = static_cast<uint8_t>(y);         // green
+      texel[2] = static_cast<uint8_t>(x ^ 0x55);  // blue
     }
   }
   const Image texture(240, 240, 3, texels.data());
@@ -340,7 +342,8 @@ TEST(TileTexture, SwapsChannelsAndRepeatsFromTheCorner) {
 TEST(TileTexture, RepeatsInBothDirections) {
   // 3x2 texture: texel t has red t, green 10 + t, blue 20 + t.
   std::vector<uint8_t> texels;
-  for (uint8_t t = 0; t < 6; ++t) texels.insert(texels.end(), {t, uint8_t(10 + t), uint8_t(20 + t)});
+  for (uint8_t t = 0; t < 6; ++t)
+    texels.insert(texels.end(), {t, uint8_t(10 + t), uint8_t(20 + t)});
   const Image texture(3, 2, 3, texels.data());
   GuardedBuffer buffer(7, 5, 3);
   tileTexture(buffer.pixels(), 7, 5, texture);
@@ -369,9 +372,9 @@ TEST(DarkenRect, HalvesOnlyTheVisiblePart) {
   struct Rect {
     int w, h, x, y;
   };
-  const Rect rects[] = {{2, 2, 1, 1},  {3, 10, 1, 2}, {10, 2, -4, 0}, {3, 3, -1, -1},
-                        {3, 3, 4, 3},  {20, 20, -5, -5}, {2, 2, 5, 0}, {2, 2, 0, 4},
-                        {2, 2, -2, 0}, {0, 3, 1, 1},  {3, -1, 1, 1}};
+  const Rect rects[] = {{2, 2, 1, 1},  {3, 10, 1, 2},    {10, 2, -4, 0}, {3, 3, -1, -1},
+                        {3, 3, 4, 3},  {20, 20, -5, -5}, {2, 2, 5, 0},   {2, 2, 0, 4},
+                        {2, 2, -2, 0}, {0, 3, 1, 1},     {3, -1, 1, 1}};
   for (const Rect& r : rects) {
     GuardedBuffer buffer(5, 4, 3);
     buffer.fillPattern();

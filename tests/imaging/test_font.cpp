@@ -11,7 +11,9 @@ namespace {
 
 // The ink of code q at cell pixel (j, k), k counted from the cell's bottom; never 0 so that
 // every pixel of a drawn glyph shows.
-uint8_t ink(unsigned q, int j, int k) { return static_cast<uint8_t>(1 + (q * 31 + j * 7 + k * 13) % 250); }
+uint8_t ink(unsigned q, int j, int k) {
+  return static_cast<uint8_t>(1 + (q * 31 + j * 7 + k * 13) % 250);
+}
 
 // A one-channel sheet laid out as the picture is drawn: 16 cells to a row, code 0x20 in the
 // top-left cell, rows of cells going down. Built top-down, then stored bottom-up.
@@ -25,7 +27,8 @@ Image makeSheet(int cellWidth, int cellHeight, uint8_t channels = 1) {
     for (int x = 0; x < width; ++x) {
       const unsigned q = 0x20 + cellRow * 16 + x / cellWidth;
       const size_t pixel = static_cast<size_t>(height - 1 - top) * width + x;
-      for (int n = 0; n < channels; ++n) sheet.samples()[pixel * channels + n] = ink(q, x % cellWidth, k);
+      for (int n = 0; n < channels; ++n)
+        sheet.samples()[pixel * channels + n] = ink(q, x % cellWidth, k);
     }
   }
   return sheet;
@@ -53,8 +56,8 @@ TEST(Font, CellSizeFromTheSheet) {
 
 // The frame after drawing text, worked out pixel by pixel from the destination's side.
 std::vector<uint8_t> expectedText(const std::vector<uint8_t>& before, const std::string& text,
-                                  int x, int y, int cw, int ch, int width, int height,
-                                  int channels, BlendOp op) {
+                                  int x, int y, int cw, int ch, int width, int height, int channels,
+                                  BlendOp op) {
   std::vector<uint8_t> result = before;
   for (int dy = 0; dy < height; ++dy) {
     for (int dx = 0; dx < width; ++dx) {
@@ -153,7 +156,8 @@ TEST(Font, RescaleReportsEachStepOnce) {
   fromZero.rescale(6, 12, record, &zeroSteps, 0, 3);
   EXPECT_EQ(zeroSteps.reported, (std::vector<int>{1, 2}));
   EXPECT_EQ(fromZero.sheet().width(), small.sheet().width());
-  for (size_t i = 0; i < 96 * 168; ++i) ASSERT_EQ(fromZero.sheet().sample(i), small.sheet().sample(i));
+  for (size_t i = 0; i < 96 * 168; ++i)
+    ASSERT_EQ(fromZero.sheet().sample(i), small.sheet().sample(i));
 }
 
 TEST(Font, RescaleToTheSameCellsChangesNothing) {
@@ -161,10 +165,12 @@ TEST(Font, RescaleToTheSameCellsChangesNothing) {
   Font same(original);
   same.rescale(11, 22);
   ASSERT_EQ(same.sheet().width(), 176u);
-  for (size_t i = 0; i < 176 * 308; ++i) ASSERT_EQ(same.sheet().sample(i), original.sheet().sample(i));
+  for (size_t i = 0; i < 176 * 308; ++i)
+    ASSERT_EQ(same.sheet().sample(i), original.sheet().sample(i));
   Font nearest(original);
   nearest.rescaleNearest(11, 22);
-  for (size_t i = 0; i < 176 * 308; ++i) ASSERT_EQ(nearest.sheet().sample(i), original.sheet().sample(i));
+  for (size_t i = 0; i < 176 * 308; ++i)
+    ASSERT_EQ(nearest.sheet().sample(i), original.sheet().sample(i));
 }
 
 TEST(Font, RescaleHalvingAveragesTwoByTwo) {
@@ -177,8 +183,9 @@ TEST(Font, RescaleHalvingAveragesTwoByTwo) {
   for (uint32_t y = 0; y < 14; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
       auto s = [&](uint32_t u, uint32_t v) { return unsigned{sheet.sample(v * 32 + u)}; };
-      const unsigned mean = (s(2 * x, 2 * y) + s(2 * x + 1, 2 * y) + s(2 * x, 2 * y + 1) +
-                             s(2 * x + 1, 2 * y + 1)) / 4;
+      const unsigned mean =
+          (s(2 * x, 2 * y) + s(2 * x + 1, 2 * y) + s(2 * x, 2 * y + 1) + s(2 * x + 1, 2 * y + 1)) /
+          4;
       EXPECT_EQ(font.sheet().sample(y * 16 + x), mean) << x << "," << y;
     }
   }
@@ -195,7 +202,8 @@ TEST(Font, RescaleKeepsCellsApart) {
   // Each cell one flat value: after 11x22 -> 8x16 and -> 6x12 no cell may bleed into the next.
   Image sheet(176, 308, 1, nullptr);
   for (uint32_t y = 0; y < 308; ++y) {
-    for (uint32_t x = 0; x < 176; ++x) sheet.samples()[y * 176 + x] = static_cast<uint8_t>((y / 22) * 16 + x / 11);
+    for (uint32_t x = 0; x < 176; ++x)
+      sheet.samples()[y * 176 + x] = static_cast<uint8_t>((y / 22) * 16 + x / 11);
   }
   for (int cw : {8, 6, 13}) {
     const int ch = 2 * cw;
@@ -204,7 +212,8 @@ TEST(Font, RescaleKeepsCellsApart) {
     const uint32_t width = font.sheet().width();
     for (uint32_t y = 0; y < font.sheet().height(); ++y) {
       for (uint32_t x = 0; x < width; ++x) {
-        ASSERT_EQ(font.sheet().sample(y * width + x), (y / ch) * 16 + x / cw) << cw << ": " << x << "," << y;
+        ASSERT_EQ(font.sheet().sample(y * width + x), (y / ch) * 16 + x / cw)
+            << cw << ": " << x << "," << y;
       }
     }
   }

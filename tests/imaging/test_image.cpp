@@ -112,7 +112,8 @@ TEST(Image, CombineAlphaScalesTheMaskByNearestSample) {
   for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < 4; ++x) {
       const size_t pixel = y * 4 + x;
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(result.sample(pixel * 4 + k), rgb.sample(pixel * 3 + k));
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(result.sample(pixel * 4 + k), rgb.sample(pixel * 3 + k));
       EXPECT_EQ(result.sample(pixel * 4 + 3), maskSamples[(y / 2) * 2 + x / 2]) << x << "," << y;
     }
   }

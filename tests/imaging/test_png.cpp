@@ -16,7 +16,8 @@ namespace {
 // compressed as one IDAT, and optional extra chunks before it.
 void appendChunk(Bytes& file, const char* type, const Bytes& data) {
   const uint32_t length = static_cast<uint32_t>(data.size());
-  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(length >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    file.push_back(static_cast<uint8_t>(length >> shift));
   const size_t typeAt = file.size();
   file.insert(file.end(), type, type + 4);
   file.insert(file.end(), data.begin(), data.end());
@@ -29,7 +30,8 @@ Bytes buildPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colour
   Bytes file{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes header;
   for (uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header.push_back(static_cast<uint8_t>(value >> shift));
   }
   header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
   appendChunk(file, "IHDR", header);
@@ -59,10 +61,10 @@ TEST(EndsWithNoCase, Cases) {
     const char* suffix;
     bool expected;
   };
-  const Case cases[] = {{"picture.png", "png", true}, {"PICTURE.PNG", "png", true},
-                        {"mypng", "png", true},       {"x.PnG", "png", true},
-                        {"png", "png", true},         {"png.bak", "png", false},
-                        {"ng", "png", false},         {"", "png", false},
+  const Case cases[] = {{"picture.png", "png", true},  {"PICTURE.PNG", "png", true},
+                        {"mypng", "png", true},        {"x.PnG", "png", true},
+                        {"png", "png", true},          {"png.bak", "png", false},
+                        {"ng", "png", false},          {"", "png", false},
                         {"picture.jpg", "png", false}, {"anything", "", true}};
   for (const Case& c : cases) EXPECT_EQ(endsWithNoCase(c.text, c.suffix), c.expected) << c.text;
 }
@@ -203,9 +205,10 @@ TEST(PngLoad, FuzzSeedsLoadOrFailQuietly) {
     const char* name;
     bool loads;
   } cases[] = {
-      {"grey8.png", true},    {"greyalpha8.png", false}, {"interlaced_rgb8.png", true},
-      {"palette8.png", true}, {"rgb16.png", false},      {"rgb8.png", true},
-      {"rgba8.png", true},    {"oversized-chunk-length.png", false},
+      {"grey8.png", true},           {"greyalpha8.png", false},
+      {"interlaced_rgb8.png", true}, {"palette8.png", true},
+      {"rgb16.png", false},          {"rgb8.png", true},
+      {"rgba8.png", true},           {"oversized-chunk-length.png", false},
   };
   const fs::path seeds = QUOBEX_SOURCE_DIR "/tests/fuzz/corpus_png";
   StderrCapture stderrOutput;

@@ -20,7 +20,8 @@ Bytes decodeWithImageMagick(const fs::path& path, const char* format) {
   if (pipe == nullptr) return out;
   uint8_t buffer[4096];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.insert(out.end(), buffer, buffer + got);
   pclose(pipe);
   return out;
 }

@@ -64,8 +64,7 @@ TEST(CodePage1250, EveryCharacterAsTheSystemsConverterHasIt) {
     const uint8_t got = platform::codePage1250(codePoint);
     if (got != want) {
       ++differences;
-      ADD_FAILURE() << "U+" << std::hex << codePoint << ": " << int{got} << ", not "
-                    << int{want};
+      ADD_FAILURE() << "U+" << std::hex << codePoint << ": " << int{got} << ", not " << int{want};
     }
   }
   iconv_close(cd);

@@ -127,8 +127,8 @@ TEST(PadKeys, APadGoneLetsGoOnlyOfWhatNoOtherPadHolds) {
   keys.button(-3, PadControl::Start, true, r.out);
   keys.button(-3, PadControl::A, true, r.out);
   keys.axis(-3, PadControl::LeftStickX, 32767, r.out);
-  EXPECT_EQ(r.take(), (std::vector<std::string>{down(vk::P), down(vk::Return), typed(13),
-                                                down(vk::Right)}));
+  EXPECT_EQ(r.take(),
+            (std::vector<std::string>{down(vk::P), down(vk::Return), typed(13), down(vk::Right)}));
   keys.gone(-3, r.out);
   EXPECT_EQ(r.take(), (std::vector<std::string>{up(vk::Right), up(vk::Return)}));
   keys.gone(-3, r.out);

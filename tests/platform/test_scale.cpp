@@ -56,9 +56,9 @@ TEST(WindowToFrame, DividesAndRoundsDownOutsideTheWindowToo) {
   struct Case {
     int v, scale, frame;
   } cases[] = {
-      {0, 1, 0},   {319, 1, 319}, {-1, 1, -1}, {0, 2, 0},    {1, 2, 0},   {2, 2, 1},
-      {639, 2, 319}, {640, 2, 320}, {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2}, {8, 3, 2},
-      {-1, 8, -1}, {-8, 8, -1},   {-9, 8, -2}, {2559, 8, 319},
+      {0, 1, 0},     {319, 1, 319}, {-1, 1, -1}, {0, 2, 0},      {1, 2, 0},   {2, 2, 1},
+      {639, 2, 319}, {640, 2, 320}, {-1, 2, -1}, {-2, 2, -1},    {-3, 2, -2}, {8, 3, 2},
+      {-1, 8, -1},   {-8, 8, -1},   {-9, 8, -2}, {2559, 8, 319},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::windowToFrame(c.v, c.scale), c.frame) << c.v << " / " << c.scale;
@@ -94,8 +94,7 @@ TEST(MagnifyFrame, EveryBlockIsOneFramePixelWithRowsTopFirst) {
     int wrong = 0;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < stride; ++x) {
-        const uint32_t want =
-            x < width ? expectedPixel(frame, x / scale, y / scale) : 0x12345678u;
+        const uint32_t want = x < width ? expectedPixel(frame, x / scale, y / scale) : 0x12345678u;
         if (window[static_cast<size_t>(y) * stride + x] != want && ++wrong <= 3)
           ADD_FAILURE() << "scale " << scale << " at " << x << "," << y;
       }
@@ -173,7 +172,7 @@ TEST(CopyChangedBlocks, MarksAndCopiesExactlyTheBlocksThatDiffer) {
 TEST(TakeFrame, TakesTheFirstAndForcedFramesWholeAndLaterOnesOnlyWhenTheyChanged) {
   const std::vector<uint8_t> first = patternFrame();
   std::vector<uint8_t> second = first;
-  second[5 * 960 + 40 * 3] ^= 0x10;  // one pixel of row 5, block 2
+  second[5 * 960 + 40 * 3] ^= 0x10;    // one pixel of row 5, block 2
   std::vector<uint8_t> shown = first;  // what the buffer holds before any frame came
   bool received = false;
   platform::FrameChanges changes{};
@@ -223,8 +222,8 @@ TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
     std::vector<uint8_t> shown = before;
     platform::FrameChanges changes{};
     ASSERT_TRUE(platform::copyChangedBlocks(shown.data(), after.data(), changes));
-    platform::magnifyChangedBlocks(shown.data(), changes, c.scale, window.data(), c.width,
-                                   c.height, pitch);
+    platform::magnifyChangedBlocks(shown.data(), changes, c.scale, window.data(), c.width, c.height,
+                                   pitch);
     std::vector<uint32_t> want(window.size(), 0x12345678u);
     platform::magnifyFrame(after.data(), c.scale, want.data(), c.width, c.height, pitch);
     EXPECT_EQ(window, want) << "scale " << c.scale << ", " << c.width << "x" << c.height;
@@ -233,8 +232,8 @@ TEST(MagnifyChangedBlocks, OverTheOldPictureGivesTheNewOneAtEveryScale) {
 
 TEST(ChangedRects, OneRectanglePerRunOfBlocksInEachBandOfSixteenRows) {
   platform::FrameChanges changes{};
-  changes.rows[0] = 1u;                   // the bottom band, first block
-  changes.rows[17] = 0b11100u;            // the band above: blocks 2 to 4
+  changes.rows[0] = 1u;                    // the bottom band, first block
+  changes.rows[17] = 0b11100u;             // the band above: blocks 2 to 4
   changes.rows[31] = 0b01000u | 1u << 19;  // same band: inside that run, and the last block
   platform::WindowRect rects[platform::maxChangedRects];
   ASSERT_EQ(platform::changedRects(changes, 2, 640, 480, rects), 3);
@@ -262,10 +261,9 @@ TEST(ChangedRects, CoverEveryChangedBlockOnceAndStayInsideTheWindow) {
     int scale, width, height;
   };
   for (const platform::FrameChanges* changes : {&scattered, &worst, &all}) {
-    for (const Case c : {Case{1, 320, 240}, Case{3, 960, 720}, Case{3, 301, 200},
-                         Case{1, 250, 100}, Case{2, 700, 500}}) {
-      SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.width << "x"
-                                      << c.height);
+    for (const Case c : {Case{1, 320, 240}, Case{3, 960, 720}, Case{3, 301, 200}, Case{1, 250, 100},
+                         Case{2, 700, 500}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.width << "x" << c.height);
       platform::WindowRect rects[platform::maxChangedRects];
       const int count = platform::changedRects(*changes, c.scale, c.width, c.height, rects);
       ASSERT_LE(count, platform::maxChangedRects);

@@ -46,14 +46,16 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 }
 
 void writeFile(const fs::path& path, const uint8_t* bytes, size_t size) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
 }
 
 SoxDecoding soxDecode(const fs::path& wave) {
   SoxDecoding out;
   const fs::path raw = wave.string() + ".raw";
   if (std::system(("sox -V1 -D '" + wave.string() + "' -t raw -e signed-integer -b 16 -L '" +
-                   raw.string() + "'").c_str()) != 0) {
+                   raw.string() + "'")
+                      .c_str()) != 0) {
     return out;
   }
   const std::vector<uint8_t> bytes = readFile(raw);
@@ -61,7 +63,8 @@ SoxDecoding soxDecode(const fs::path& wave) {
     out.samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
   }
   out.rate = static_cast<uint32_t>(std::stoul("0" + run("soxi -V1 -r '" + wave.string() + "'")));
-  out.channels = static_cast<uint16_t>(std::stoul("0" + run("soxi -V1 -c '" + wave.string() + "'")));
+  out.channels =
+      static_cast<uint16_t>(std::stoul("0" + run("soxi -V1 -c '" + wave.string() + "'")));
   return out;
 }
 
@@ -100,8 +103,9 @@ class WaveSox : public ::testing::Test {
 };
 
 // The numbers of the game's sounds in the resource table.
-const int gameSounds[] = {resource::landing1, resource::landing2, resource::landing3, resource::landing4,
-                          resource::landing5, resource::gameOver, resource::rowsCleared};
+const int gameSounds[] = {resource::landing1,   resource::landing2, resource::landing3,
+                          resource::landing4,   resource::landing5, resource::gameOver,
+                          resource::rowsCleared};
 
 TEST_F(WaveSox, GameSoundsDecodeAsSoxDecodesThem) {
   for (int id : gameSounds) {
@@ -117,8 +121,8 @@ TEST_F(WaveSox, GameSoundsDecodeAsSoxDecodesThem) {
 // start-up's warm-up encoding) from a real sound, stereo blocks, 8-bit samples.
 TEST_F(WaveSox, ReEncodingsDecodeAsSoxDecodesThem) {
   const char* encodings[] = {
-      "-e ima-adpcm",        "-e ima-adpcm -c 2", "-e ms-adpcm -c 2",  "-e ms-adpcm -r 11025",
-      "-e unsigned -b 8",    "-e signed -b 16 -c 2", "-e ima-adpcm -r 8000",
+      "-e ima-adpcm",     "-e ima-adpcm -c 2",    "-e ms-adpcm -c 2",     "-e ms-adpcm -r 11025",
+      "-e unsigned -b 8", "-e signed -b 16 -c 2", "-e ima-adpcm -r 8000",
   };
   const fs::path source = dir_ / "source.wav";
   for (int id : {resource::gameOver, resource::rowsCleared}) {
@@ -127,7 +131,10 @@ TEST_F(WaveSox, ReEncodingsDecodeAsSoxDecodesThem) {
     writeFile(source, sound.data, sound.size);
     for (const char* encoding : encodings) {
       const fs::path path = dir_ / "encoded.wav";
-      ASSERT_EQ(std::system(("sox -V1 -D '" + source.string() + "' " + encoding + " '" + path.string() + "'").c_str()), 0)
+      ASSERT_EQ(std::system(("sox -V1 -D '" + source.string() + "' " + encoding + " '" +
+                             path.string() + "'")
+                                .c_str()),
+                0)
           << encoding;
       expectSameAsSox(path, std::to_string(id) + " " + encoding);
     }
@@ -136,12 +143,16 @@ TEST_F(WaveSox, ReEncodingsDecodeAsSoxDecodesThem) {
 
 // Cut inside a block, a file keeps the whole groups of nibbles that arrived, as sox does.
 TEST_F(WaveSox, CutFilesDecodeAsSoxDecodesThem) {
-  const platform::Resource rows = platform::findResource(resource::rowsCleared, platform::ResourceType::Sound);
+  const platform::Resource rows =
+      platform::findResource(resource::rowsCleared, platform::ResourceType::Sound);
   ASSERT_NE(rows.data, nullptr);
   const fs::path source = dir_ / "rows.wav";
   writeFile(source, rows.data, rows.size);
   const fs::path ima = dir_ / "ima.wav";
-  ASSERT_EQ(std::system(("sox -V1 -D '" + source.string() + "' -e ima-adpcm -c 2 '" + ima.string() + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("sox -V1 -D '" + source.string() + "' -e ima-adpcm -c 2 '" + ima.string() + "'")
+                      .c_str()),
+      0);
   for (const fs::path& whole : {source, ima}) {
     const std::vector<uint8_t> bytes = readFile(whole);
     for (size_t cut : {bytes.size() - 301, bytes.size() - 5000, bytes.size() - 4097}) {

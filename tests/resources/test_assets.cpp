@@ -153,7 +153,8 @@ class Cell {
   int width() const { return font_.cellWidth(); }
   int height() const { return font_.cellHeight(); }
   uint8_t at(int j, int k) const {
-    return font_.sheet().sample(static_cast<size_t>(bottom_ + k) * font_.sheet().width() + left_ + j);
+    return font_.sheet().sample(static_cast<size_t>(bottom_ + k) * font_.sheet().width() + left_ +
+                                j);
   }
   uint8_t brightest() const {
     uint8_t top = 0;
@@ -206,7 +207,8 @@ TEST(Assets, FontHasInkForEveryCharacterOfTheCodePage) {
   const Font font = largeFont();
   ASSERT_EQ(font.cellWidth(), 11);
   for (unsigned code = 0x21; code <= 0xFF; ++code) {
-    if (code == 0xA0 || std::find(std::begin(boxCodes), std::end(boxCodes), code) != std::end(boxCodes))
+    if (code == 0xA0 ||
+        std::find(std::begin(boxCodes), std::end(boxCodes), code) != std::end(boxCodes))
       continue;
     EXPECT_GE(Cell(font, code).brightest(), 128) << std::hex << "code 0x" << code;
   }
@@ -259,7 +261,8 @@ TEST(Assets, UnderscoreLiesBelowTheBaselineInsideTheCell) {
   EXPECT_GE(*underBottom, 0);
   for (char letter : {'a', 'e', 'm', 'x'}) {
     SCOPED_TRACE(letter);
-    const std::optional<int> letterBottom = Cell(font, static_cast<unsigned char>(letter)).lowestRow(1);
+    const std::optional<int> letterBottom =
+        Cell(font, static_cast<unsigned char>(letter)).lowestRow(1);
     ASSERT_TRUE(letterBottom);
     EXPECT_LT(*underTop, *letterBottom);
   }
@@ -268,9 +271,7 @@ TEST(Assets, UnderscoreLiesBelowTheBaselineInsideTheCell) {
 // The smaller fonts are box-filtered from the sheet; the underline must survive that as a
 // clear line under the letters rather than melting into them or fading away.
 TEST(Assets, UnderscoreStaysVisibleBelowLettersInTheSmallerFonts) {
-  const struct {
-    int width, height;
-  } sizes[] = {{8, 16}, {6, 12}};
+  const struct { int width, height; } sizes[] = {{8, 16}, {6, 12}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.height);
     Font font = largeFont();
@@ -290,7 +291,8 @@ TEST(Assets, UnderscoreStaysVisibleBelowLettersInTheSmallerFonts) {
     EXPECT_GE(strongest, 64 * underscore.width()) << "the underline is too faint";
     for (char letter : {'a', 'e', 'm', 'x'}) {
       SCOPED_TRACE(letter);
-      const std::optional<int> letterBottom = Cell(font, static_cast<unsigned char>(letter)).lowestRow(64);
+      const std::optional<int> letterBottom =
+          Cell(font, static_cast<unsigned char>(letter)).lowestRow(64);
       ASSERT_TRUE(letterBottom);
       EXPECT_LT(strongestRow, *letterBottom);
     }
@@ -422,8 +424,8 @@ struct PcmCase {
 // The sounds that play at once when a piece lands or the game ends: plain 16-bit PCM at the
 // output's own rate, short, and loud enough to hear without clipping.
 TEST(Assets, PcmSoundsHaveTheirFormatLengthAndLevel) {
-  const PcmCase cases[] = {{2504, 0.23}, {2505, 0.20}, {2506, 0.15}, {2507, 0.13},
-                           {2508, 0.17}, {2509, 0.6}};
+  const PcmCase cases[] = {{2504, 0.23}, {2505, 0.20}, {2506, 0.15},
+                           {2507, 0.13}, {2508, 0.17}, {2509, 0.6}};
   for (const PcmCase& c : cases) {
     SCOPED_TRACE(c.id);
     const Wave wave = parseWave(platform::findResource(c.id, ResourceType::Sound));

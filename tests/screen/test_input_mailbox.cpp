@@ -103,11 +103,11 @@ struct QueueCase {
 TEST(InputMailbox, FullQueueBlocksTheWriterUntilTheReaderDrains) {
   const QueueCase cases[] = {
       {"keys", InputMailbox::keyCapacity,
-       [](InputMailbox& m, uint32_t i) { m.onKeyDown(static_cast<uint8_t>(0x30 + i)); },
-       takeKeys, [](uint32_t i) { return static_cast<uint8_t>(0x30 + i); }},
+       [](InputMailbox& m, uint32_t i) { m.onKeyDown(static_cast<uint8_t>(0x30 + i)); }, takeKeys,
+       [](uint32_t i) { return static_cast<uint8_t>(0x30 + i); }},
       {"chars", InputMailbox::charCapacity,
-       [](InputMailbox& m, uint32_t i) { m.onChar(static_cast<uint8_t>(100 + i)); },
-       takeChars, [](uint32_t i) { return static_cast<uint8_t>(100 + i); }},
+       [](InputMailbox& m, uint32_t i) { m.onChar(static_cast<uint8_t>(100 + i)); }, takeChars,
+       [](uint32_t i) { return static_cast<uint8_t>(100 + i); }},
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,9 +90,7 @@ class SdlGamepad : public ::testing::Test {
   void TearDown() override { platform::destroyWindow(); }
 
   // Hands out what the pump makes of everything up to now.
-  static std::vector<std::string> pump() {
-    return describe(sdltest::pumpQueued());
-  }
+  static std::vector<std::string> pump() { return describe(sdltest::pumpQueued()); }
 };
 
 TEST_F(SdlGamepad, EveryButtonGivesItsKeyDownAndUp) {
@@ -157,8 +155,8 @@ TEST_F(SdlGamepad, PullingOutMidPressReleasesAndAnotherPadTakesOver) {
     pad.button(SDL_CONTROLLER_BUTTON_A, true);
     pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-    EXPECT_EQ(sorted(pump()), sorted({down(vk::Right), down(vk::Down), down(vk::Return),
-                                      typed(13)}));
+    EXPECT_EQ(sorted(pump()),
+              sorted({down(vk::Right), down(vk::Down), down(vk::Return), typed(13)}));
     pad.unplug();
     EXPECT_EQ(sorted(pump()), sorted({up(vk::Right), up(vk::Down), up(vk::Return)}));
   }

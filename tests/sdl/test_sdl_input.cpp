@@ -124,13 +124,17 @@ TEST_F(SdlInput, KeysBecomeVirtualKeyCodes) {
     Uint16 mod;
     uint32_t vk;
   } cases[] = {
-      {SDLK_LEFT, KMOD_NUM, 0x25},   {SDLK_UP, KMOD_NUM, 0x26},    {SDLK_RIGHT, KMOD_NUM, 0x27},
-      {SDLK_DOWN, KMOD_NUM, 0x28},   {SDLK_RETURN, KMOD_NUM, 0x0D}, {SDLK_KP_ENTER, KMOD_NUM, 0x0D},
-      {SDLK_ESCAPE, KMOD_NUM, 0x1B}, {SDLK_BACKSPACE, KMOD_NUM, 0x08}, {SDLK_DELETE, KMOD_NUM, 0x2E},
-      {SDLK_PAUSE, KMOD_NUM, 0x13},  {SDLK_p, KMOD_NUM, 0x50},     {SDLK_a, KMOD_NUM, 0x41},
-      {SDLK_z, KMOD_NUM, 0x5A},      {SDLK_0, KMOD_NUM, 0x30},     {SDLK_9, KMOD_NUM, 0x39},
-      {SDLK_SPACE, KMOD_NUM, 0x20},  {SDLK_KP_4, KMOD_NUM, 0x64},  {SDLK_KP_4, KMOD_NONE, 0x25},
-      {SDLK_KP_8, KMOD_NONE, 0x26},  {SDLK_KP_2, KMOD_NONE, 0x28}, {SDLK_KP_6, KMOD_NONE, 0x27},
+      {SDLK_LEFT, KMOD_NUM, 0x25},   {SDLK_UP, KMOD_NUM, 0x26},
+      {SDLK_RIGHT, KMOD_NUM, 0x27},  {SDLK_DOWN, KMOD_NUM, 0x28},
+      {SDLK_RETURN, KMOD_NUM, 0x0D}, {SDLK_KP_ENTER, KMOD_NUM, 0x0D},
+      {SDLK_ESCAPE, KMOD_NUM, 0x1B}, {SDLK_BACKSPACE, KMOD_NUM, 0x08},
+      {SDLK_DELETE, KMOD_NUM, 0x2E}, {SDLK_PAUSE, KMOD_NUM, 0x13},
+      {SDLK_p, KMOD_NUM, 0x50},      {SDLK_a, KMOD_NUM, 0x41},
+      {SDLK_z, KMOD_NUM, 0x5A},      {SDLK_0, KMOD_NUM, 0x30},
+      {SDLK_9, KMOD_NUM, 0x39},      {SDLK_SPACE, KMOD_NUM, 0x20},
+      {SDLK_KP_4, KMOD_NUM, 0x64},   {SDLK_KP_4, KMOD_NONE, 0x25},
+      {SDLK_KP_8, KMOD_NONE, 0x26},  {SDLK_KP_2, KMOD_NONE, 0x28},
+      {SDLK_KP_6, KMOD_NONE, 0x27},
   };
   for (const Case& c : cases) {
     key(SDL_KEYDOWN, c.sym, c.mod);
@@ -398,8 +402,8 @@ TEST_F(SdlInput, AltGrAndCtrlAltPressesAreKeysAltAlonePressesAndReleasesAreNot) 
   for (const Message& m : drain()) got.emplace_back(static_cast<int>(m.id), m.wParam);
   const int down = static_cast<int>(MessageId::KeyDown), up = static_cast<int>(MessageId::KeyUp);
   const std::vector<std::pair<int, uint32_t>> expected = {
-      {down, vk::Menu},    {down, vk::A + 16}, {up, vk::A + 16}, {up, vk::Menu},
-      {down, vk::Menu},    {down, vk::A + 4},  {up, vk::A + 4},  {up, vk::Menu},
+      {down, vk::Menu},    {down, vk::A + 16}, {up, vk::A + 16},  {up, vk::Menu},
+      {down, vk::Menu},    {down, vk::A + 4},  {up, vk::A + 4},   {up, vk::Menu},
       {down, vk::Control}, {down, vk::Menu},   {down, vk::A + 4}, {up, vk::A + 4},
       {up, vk::Menu},      {up, vk::Control},  {down, vk::A},
   };
@@ -449,7 +453,8 @@ void expectShown(const std::vector<uint8_t>& frame, int scale = 1) {
   for (int y = 0; y < 240 * scale; ++y) {
     for (int x = 0; x < 320 * scale; ++x) {
       Uint32 pixel = 0;
-      std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes, bytes);
+      std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes,
+                  bytes);
       Uint8 r = 0, g = 0, b = 0;
       SDL_GetRGB(pixel, surface->format, &r, &g, &b);
       const uint8_t* want = &frame[(static_cast<size_t>(239 - y / scale) * 320 + x / scale) * 3];
@@ -643,7 +648,6 @@ TEST_F(SdlInput, AtScaleNPositionsAreFramePixels) {
 }
 
 }  // namespace
-
 
 TEST_F(SdlInput, FramesAndQuitFromAnotherThreadWakeTheWaitingLoop) {
   std::vector<uint8_t> frame(320 * 240 * 3);

@@ -155,8 +155,7 @@ TEST(SdlSound, MicrosoftAdpcmDecodes) {
   std::string dir = testing::TempDir() + "sdl_sound_XXXXXX";
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string path = dir + "/x.wav";
-  const std::string command =
-      "sox -n -e ms-adpcm -r 22050 -c 1 '" + path + "' synth 0.5 sine 440";
+  const std::string command = "sox -n -e ms-adpcm -r 22050 -c 1 '" + path + "' synth 0.5 sine 440";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream file(path, std::ios::binary);
   const Bytes wave((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

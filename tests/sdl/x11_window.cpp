@@ -24,8 +24,7 @@ bool xWindowPixels(SDL_Window* window, std::vector<uint32_t>& pixels, int& width
   if (!x11Window(window, display, xwindow)) return false;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, xwindow, &attributes) == 0) return false;
-  XImage* image = XGetImage(display, xwindow, 0, 0,
-                            static_cast<unsigned>(attributes.width),
+  XImage* image = XGetImage(display, xwindow, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   width = attributes.width;
@@ -33,8 +32,8 @@ bool xWindowPixels(SDL_Window* window, std::vector<uint32_t>& pixels, int& width
   pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y) * width + x] =
-          static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+      pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) &
+                                                   0xFFFFFFu;
     }
   }
   XDestroyImage(image);

@@ -3,10 +3,10 @@
 // "hiscores" bytes as the session itself; damaged or cut recordings are refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,8 +90,7 @@ class RecordedSession : public ::testing::Test {
     ASSERT_TRUE(recorder.end(0, problem)) << problem;
     inputRecorder = nullptr;
     lastFrame = headless::lastFrame();
-    ASSERT_TRUE(readRecording((directory / "session.rec").c_str(), recording, problem))
-        << problem;
+    ASSERT_TRUE(readRecording((directory / "session.rec").c_str(), recording, problem)) << problem;
   }
 
   fs::path previous, directory;

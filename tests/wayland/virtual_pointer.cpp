@@ -86,8 +86,8 @@ bool addKeyboard() {
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
     if (fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size)) {
-      wl_proxy* keyboard = wl_proxy_marshal_flags(keyboardManager, 0, &virtualKeyboardInterface,
-                                                  1, 0, seat, nullptr);
+      wl_proxy* keyboard = wl_proxy_marshal_flags(keyboardManager, 0, &virtualKeyboardInterface, 1,
+                                                  0, seat, nullptr);
       constexpr uint32_t xkbV1 = 1;  // wl_keyboard.keymap_format.xkb_v1
       wl_proxy_marshal_flags(keyboard, 0, nullptr, 1, 0, xkbV1, fd, static_cast<uint32_t>(size));
       added = true;
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // With no seat named the compositor attaches the device to its default seat.
-  wl_proxy* pointer = wl_proxy_marshal_flags(manager, 0, &virtualPointerInterface, 1, 0, nullptr,
-                                             nullptr);
+  wl_proxy* pointer =
+      wl_proxy_marshal_flags(manager, 0, &virtualPointerInterface, 1, 0, nullptr, nullptr);
   wl_display_roundtrip(display);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     time += 10;
     if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
-      wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time,
-                             static_cast<uint32_t>(x), static_cast<uint32_t>(y), width, height);
+      wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time, static_cast<uint32_t>(x),
+                             static_cast<uint32_t>(y), width, height);
     } else if (std::strncmp(line, "press", 5) == 0 || std::strncmp(line, "release", 7) == 0) {
       wl_proxy_marshal_flags(pointer, button, nullptr, 1, 0, time, leftButton,
                              line[0] == 'p' ? 1u : 0u);

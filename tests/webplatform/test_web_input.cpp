@@ -18,28 +18,47 @@ TEST(WebKeys, EachKeyByItsPlaceWhateverItTypes) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {"KeyA", "a", 'A'},          {"KeyZ", "y", 'Z'},  // German layout: Z's place types y
-      {"KeyQ", "@", 'Q'},          {"Digit0", "0", vk::Key0},
+      {"KeyA", "a", 'A'},
+      {"KeyZ", "y", 'Z'},  // German layout: Z's place types y
+      {"KeyQ", "@", 'Q'},
+      {"Digit0", "0", vk::Key0},
       {"Digit2", "ě", vk::Key0 + 2},  // Czech layout
-      {"KeyP", "p", vk::P},        {"ArrowLeft", "ArrowLeft", vk::Left},
-      {"ArrowUp", "ArrowUp", vk::Up}, {"ArrowRight", "ArrowRight", vk::Right},
-      {"ArrowDown", "ArrowDown", vk::Down}, {"Enter", "Enter", vk::Return},
-      {"NumpadEnter", "Enter", vk::Return}, {"Escape", "Escape", vk::Escape},
-      {"Backspace", "Backspace", vk::Back}, {"Delete", "Delete", vk::Delete},
-      {"Space", " ", vk::Space},   {"Pause", "Pause", vk::Pause},
-      {"F1", "F1", vk::F1},        {"F10", "F10", vk::F10},
-      {"F13", "F13", vk::F13},     {"F24", "F24", vk::F13 + 11},
-      {"Semicolon", "ů", vk::Oem1}, {"Minus", "=", vk::OemMinus},
-      {"IntlBackslash", "<", vk::Oem102}, {"ShiftRight", "Shift", vk::Shift},
+      {"KeyP", "p", vk::P},
+      {"ArrowLeft", "ArrowLeft", vk::Left},
+      {"ArrowUp", "ArrowUp", vk::Up},
+      {"ArrowRight", "ArrowRight", vk::Right},
+      {"ArrowDown", "ArrowDown", vk::Down},
+      {"Enter", "Enter", vk::Return},
+      {"NumpadEnter", "Enter", vk::Return},
+      {"Escape", "Escape", vk::Escape},
+      {"Backspace", "Backspace", vk::Back},
+      {"Delete", "Delete", vk::Delete},
+      {"Space", " ", vk::Space},
+      {"Pause", "Pause", vk::Pause},
+      {"F1", "F1", vk::F1},
+      {"F10", "F10", vk::F10},
+      {"F13", "F13", vk::F13},
+      {"F24", "F24", vk::F13 + 11},
+      {"Semicolon", "ů", vk::Oem1},
+      {"Minus", "=", vk::OemMinus},
+      {"IntlBackslash", "<", vk::Oem102},
+      {"ShiftRight", "Shift", vk::Shift},
       {"AltRight", "AltGraph", vk::Menu},
       // The keypad: digits with NumLock, the keys printed on them without.
-      {"Numpad4", "4", vk::Numpad0 + 4}, {"Numpad4", "ArrowLeft", vk::Left},
-      {"Numpad5", "Clear", vk::Clear}, {"Numpad0", "Insert", vk::Insert},
-      {"NumpadDecimal", ",", vk::Decimal}, {"NumpadDecimal", "Delete", vk::Delete},
+      {"Numpad4", "4", vk::Numpad0 + 4},
+      {"Numpad4", "ArrowLeft", vk::Left},
+      {"Numpad5", "Clear", vk::Clear},
+      {"Numpad0", "Insert", vk::Insert},
+      {"NumpadDecimal", ",", vk::Decimal},
+      {"NumpadDecimal", "Delete", vk::Delete},
       {"NumpadAdd", "+", vk::Add},
       // Keys the Windows model has no code for, and names no key has.
-      {"Fn", "Fn", vk::Unassigned}, {"", "", vk::Unassigned}, {"KeyAB", "a", vk::Unassigned},
-      {"Key", "", vk::Unassigned}, {"F0", "F0", vk::Unassigned}, {"F25", "F25", vk::Unassigned},
+      {"Fn", "Fn", vk::Unassigned},
+      {"", "", vk::Unassigned},
+      {"KeyAB", "a", vk::Unassigned},
+      {"Key", "", vk::Unassigned},
+      {"F0", "F0", vk::Unassigned},
+      {"F25", "F25", vk::Unassigned},
       {"Digit10", "", vk::Unassigned},
   };
   for (const Case& c : cases) {
@@ -55,13 +74,27 @@ TEST(WebKeys, TypedCharactersInCodePage1250) {
     uint8_t byte;
   };
   const Case cases[] = {
-      {"D", 'D'},    {"ř", 0xF8}, {"á", 0xE1}, {"Ř", 0xD8}, {"ő", 0xF5}, {"Ł", 0xA3},
-      {"ż", 0xBF},   {"€", 0x80}, {"ß", 0xDF}, {" ", 0x20}, {"~", 0x7E},
-      {"ñ", 0},      // Spanish: not in the page
-      {"ж", 0},      {"\xC2\x85", 0},  // a C1 control
+      {"D", 'D'},
+      {"ř", 0xF8},
+      {"á", 0xE1},
+      {"Ř", 0xD8},
+      {"ő", 0xF5},
+      {"Ł", 0xA3},
+      {"ż", 0xBF},
+      {"€", 0x80},
+      {"ß", 0xDF},
+      {" ", 0x20},
+      {"~", 0x7E},
+      {"ñ", 0},  // Spanish: not in the page
+      {"ж", 0},
+      {"\xC2\x85", 0},  // a C1 control
       // Control characters are typed by their keys, never by a key's name.
-      {"\x7F", 0},  {"\t", 0},   {"\x01", 0},
-      {"Enter", 0},  {"Dead", 0},  {"", 0},
+      {"\x7F", 0},
+      {"\t", 0},
+      {"\x01", 0},
+      {"Enter", 0},
+      {"Dead", 0},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(typedByte(c.key), c.byte) << c.key;
 }
@@ -75,15 +108,15 @@ TEST(WebKeys, KeyNamesThatAreOneCharacter) {
   EXPECT_EQ(singleCharacter("Dead"), 0u);
   EXPECT_EQ(singleCharacter(""), 0u);
   EXPECT_EQ(singleCharacter("ab"), 0u);
-  EXPECT_EQ(singleCharacter("\xC5"), 0u);     // cut short
+  EXPECT_EQ(singleCharacter("\xC5"), 0u);       // cut short
   EXPECT_EQ(singleCharacter("\xC5\x99x"), 0u);  // ř and more
   EXPECT_EQ(singleCharacter("\x80"), 0u);
 }
 
 TEST(WebKeys, ThePageKeepsItsShortcutsAndTheGameTakesTheRest) {
   // The game's keys never scroll or search the page.
-  for (const char* code : {"ArrowDown", "ArrowUp", "Space", "Backspace", "Enter", "KeyP",
-                           "Escape", "PageDown", "Quote", "Slash"}) {
+  for (const char* code : {"ArrowDown", "ArrowUp", "Space", "Backspace", "Enter", "KeyP", "Escape",
+                           "PageDown", "Quote", "Slash"}) {
     EXPECT_FALSE(browserKeepsKey(code, false, false, false)) << code;
   }
   // AltGr (Ctrl with Alt) types letters: the game's too.

@@ -19,8 +19,8 @@ uint8_t windowsByte(wchar_t unit) {
   if (unit < 0xA0 || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
   char byte = 0;
   BOOL substituted = FALSE;
-  const int written = WideCharToMultiByte(1250, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1,
-                                          nullptr, &substituted);
+  const int written =
+      WideCharToMultiByte(1250, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1, nullptr, &substituted);
   return written == 1 && !substituted ? static_cast<uint8_t>(byte) : 0;
 }
 

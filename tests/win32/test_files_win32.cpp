@@ -40,7 +40,8 @@ Bytes contents(const fs::path& path) {
 
 void put(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh working directory per test, removed afterwards.
@@ -102,10 +103,10 @@ const Situation situations[] = {
      },
      "hiscores", false, false},
     {"MissingFolder", [](HANDLE&) {}, "no-such-folder\\hiscores", false, false},
-    {"ByteTooShort", [](HANDLE&) { put("hiscores", pattern(tableSize - 1, 3)); }, "hiscores",
-     false, true},
-    {"ByteTooLong", [](HANDLE&) { put("hiscores", pattern(tableSize + 1, 3)); }, "hiscores",
-     false, true},
+    {"ByteTooShort", [](HANDLE&) { put("hiscores", pattern(tableSize - 1, 3)); }, "hiscores", false,
+     true},
+    {"ByteTooLong", [](HANDLE&) { put("hiscores", pattern(tableSize + 1, 3)); }, "hiscores", false,
+     true},
     {"LeftoverOfAKilledSave",
      [](HANDLE&) {
        put("hiscores", oldTable);
@@ -222,7 +223,8 @@ TEST_F(Win32FilesTest, EverySpellingOfThePathMeetsTheSameLock) {
     EXPECT_TRUE(unrelated.ready());
   }
   std::string full = fs::absolute("hiscores").string();
-  for (char& c : full) c = c == '\\' ? '/' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char& c : full)
+    c = c == '\\' ? '/' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
   std::atomic<bool> secondReady{false};
   std::thread second([&] {
     platform::FileReplacement replacement(full.c_str());

@@ -99,7 +99,8 @@ TEST(WindowsResources, ProgramIconHasItsFourSizes) {
   };
 #pragma pack(pop)
   HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1501), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  HRSRC group =
+      FindResourceW(module, MAKEINTRESOURCEW(1501), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   ASSERT_NE(group, nullptr);
   const auto* header = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
   ASSERT_NE(header, nullptr);
@@ -110,14 +111,16 @@ TEST(WindowsResources, ProgramIconHasItsFourSizes) {
     const int width = entries[i].width == 0 ? 256 : entries[i].width;
     EXPECT_EQ(entries[i].height == 0 ? 256 : entries[i].height, width);
     sizes.push_back(width);
-    HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), MAKEINTRESOURCEW(3));  // RT_ICON
+    HRSRC image =
+        FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), MAKEINTRESOURCEW(3));  // RT_ICON
     ASSERT_NE(image, nullptr) << width;
     EXPECT_EQ(SizeofResource(module, image), entries[i].bytes) << width;
   }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
   // Windows makes a window icon of it.
-  HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1501), IMAGE_ICON, 32, 32, 0));
+  HICON icon =
+      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1501), IMAGE_ICON, 32, 32, 0));
   EXPECT_NE(icon, nullptr);
   if (icon != nullptr) DestroyIcon(icon);
 }

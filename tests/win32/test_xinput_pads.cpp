@@ -67,20 +67,26 @@ TEST_P(PadStates, GiveTheKeyMessagesOfTheSharedTable) {
 }
 
 const Case cases[] = {
-    {"A confirms and types Return", {{0, buttons(XINPUT_GAMEPAD_A)}, {0, buttons(0)}},
+    {"A confirms and types Return",
+     {{0, buttons(XINPUT_GAMEPAD_A)}, {0, buttons(0)}},
      {down(vk::Return), typed(13), up(vk::Return)}},
-    {"B and Back both go back", {{0, buttons(XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_BACK)},
-                                 {0, buttons(XINPUT_GAMEPAD_BACK)}, {0, buttons(0)}},
+    {"B and Back both go back",
+     {{0, buttons(XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_BACK)},
+      {0, buttons(XINPUT_GAMEPAD_BACK)},
+      {0, buttons(0)}},
      {down(vk::Escape), typed(27), up(vk::Escape)}},
     {"Start pauses", {{0, buttons(XINPUT_GAMEPAD_START)}}, {down(vk::P)}},
-    {"the D-pad steers", {{0, buttons(XINPUT_GAMEPAD_DPAD_RIGHT)},
-                          {0, buttons(XINPUT_GAMEPAD_DPAD_DOWN)}},
+    {"the D-pad steers",
+     {{0, buttons(XINPUT_GAMEPAD_DPAD_RIGHT)}, {0, buttons(XINPUT_GAMEPAD_DPAD_DOWN)}},
      {down(vk::Right), up(vk::Right), down(vk::Down)}},
-    {"the stick up, counted upwards by XInput", {{0, stick(0, 32767)}, {0, stick(0, 0)}},
+    {"the stick up, counted upwards by XInput",
+     {{0, stick(0, 32767)}, {0, stick(0, 0)}},
      {down(vk::Up), up(vk::Up)}},
-    {"the stick swung from full up to full down", {{0, stick(0, 32767)}, {0, stick(0, -32768)}},
+    {"the stick swung from full up to full down",
+     {{0, stick(0, 32767)}, {0, stick(0, -32768)}},
      {down(vk::Up), up(vk::Up), down(vk::Down)}},
-    {"the stick left then right", {{0, stick(-32768, 0)}, {0, stick(32767, 0)}},
+    {"the stick left then right",
+     {{0, stick(-32768, 0)}, {0, stick(32767, 0)}},
      {down(vk::Left), up(vk::Left), down(vk::Right)}},
     {"a stick resting in the dead zone", {{0, stick(9000, -9000)}, {0, stick(-9000, 9000)}}, {}},
     {"the stick held between release and press thresholds stays down",
@@ -88,15 +94,24 @@ const Case cases[] = {
      {down(vk::Right), up(vk::Right)}},
     {"D-pad and stick on one key give one press",
      {{0, buttons(XINPUT_GAMEPAD_DPAD_LEFT)},
-      {0, [] { auto g = stick(-32768, 0); g.wButtons = XINPUT_GAMEPAD_DPAD_LEFT; return g; }()},
-      {0, stick(-32768, 0)}, {0, stick(0, 0)}},
+      {0,
+       [] {
+         auto g = stick(-32768, 0);
+         g.wButtons = XINPUT_GAMEPAD_DPAD_LEFT;
+         return g;
+       }()},
+      {0, stick(-32768, 0)},
+      {0, stick(0, 0)}},
      {down(vk::Left), up(vk::Left)}},
     {"X and Y on two pads give one Up until the last is let go",
-     {{0, buttons(XINPUT_GAMEPAD_X)}, {1, buttons(XINPUT_GAMEPAD_Y)}, {0, buttons(0)},
+     {{0, buttons(XINPUT_GAMEPAD_X)},
+      {1, buttons(XINPUT_GAMEPAD_Y)},
+      {0, buttons(0)},
       {1, buttons(0)}},
      {down(vk::Up), up(vk::Up)}},
     {"shoulders, triggers and the right stick steer nothing",
-     {{0, [] {
+     {{0,
+       [] {
          XINPUT_GAMEPAD g = buttons(XINPUT_GAMEPAD_LEFT_SHOULDER | XINPUT_GAMEPAD_RIGHT_THUMB);
          g.bLeftTrigger = 255;
          g.sThumbRX = 32767;
@@ -111,7 +126,8 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
   bool upper = true;
   for (const char* p = info.param.name; *p != 0; ++p) {
     const bool letter = std::isalnum(static_cast<unsigned char>(*p)) != 0;
-    if (letter) name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    if (letter)
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
     upper = !letter;
   }
   return name;
