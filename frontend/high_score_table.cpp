@@ -2,11 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "imaging/compositing.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -186,9 +185,7 @@ void HighScoreTable::save(const char* path) {
   sessionRecords.push_back({shownLevel, entry(shownLevel, editPlace)});
   // The name is made full now: a retry, or the last try at the end, goes to the file the
   // player saw saved to, whatever the working directory is by then.
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  savedPath = error ? std::string(path) : full.string();
+  savedPath = platform::absolutePath(path);
   saver.request(savedPath.c_str(), entries, sessionRecords, drawScoreSaveBytes());
 }
 

@@ -27,6 +27,12 @@ bool writeAll(FileHandle file, const uint8_t* bytes, size_t length);
 // device is not opened for reading), never changes the file.
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
 
+// path made full against the working directory of now, without following links, so that a
+// later save reaches the same file whatever the working directory is by then; path as it is
+// when it is full already or the working directory cannot be named. HighScoreTable calls
+// it when a save is asked for.
+std::string absolutePath(const char* path);
+
 // One save of a whole file: made for a save, asked for what is there now, given the new
 // bytes once; the lock and every file it opened go with it. Only a regular file is ever
 // replaced; links are followed only where the system itself would follow them (on Linux

@@ -55,6 +55,18 @@ bool regularOfSize(int fd, size_t size) {
 
 }  // namespace
 
+std::string absolutePath(const char* path) {
+  if (path[0] == '/') return path;
+  std::vector<char> directory(256);
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    directory.resize(directory.size() * 2);
+  }
+  std::string full(directory.data());
+  if (full.empty() || full.back() != '/') full += '/';
+  return full + path;
+}
+
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
   // Only a regular file is opened (a FIFO would block, a device may act on open), and
   // without blocking, then checked again once open. The kernel follows the links itself,

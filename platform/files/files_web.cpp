@@ -184,6 +184,10 @@ struct InstallAtStart {
 // No file handles in the browser: a stored value is taken whole.
 bool writeAll(FileHandle, const uint8_t*, size_t) { return false; }
 
+// The page keeps one table per site under its name alone: there is no working directory
+// to be made full against.
+std::string absolutePath(const char* path) { return path; }
+
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
   return readStored(entryName(path), bytes, size);
 }

@@ -218,6 +218,26 @@ bool writeAll(FileHandle file, const uint8_t* bytes, size_t length) {
   return true;
 }
 
+std::string absolutePath(const char* path) {
+  const std::wstring wide = wideOf(path);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  // The game's paths are in the ANSI code page; a folder whose name it cannot spell there
+  // keeps the path as it was given, relative to whatever the working directory is.
+  BOOL lossy = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(),
+                                        static_cast<int>(full.size()), nullptr, 0, nullptr, &lossy);
+  if (bytes <= 0 || lossy) return path;
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(), static_cast<int>(full.size()),
+                      out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
   const HANDLE file = openExisting(path, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) return false;

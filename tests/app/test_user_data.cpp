@@ -143,4 +143,26 @@ TEST_F(EnterDirectory, RefusesWithAReasonMakesNothingAndStaysPut) {
   EXPECT_FALSE(fs::exists(root / "nonexistent"));
 }
 
+// A save's path is made full once, against the working directory of the moment; "/" as the
+// working directory gives no doubled slash.
+TEST(AbsolutePath, JoinsRelativePathsToTheWorkingDirectory) {
+  const fs::path start = fs::current_path();
+  struct Case {
+    const char* directory;
+    const char* path;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"/tmp", "hiscores", "/tmp/hiscores"},
+      {"/tmp", "kept/hiscores", "/tmp/kept/hiscores"},
+      {"/tmp", "/var/games/hiscores", "/var/games/hiscores"},
+      {"/", "hiscores", "/hiscores"},
+  };
+  for (const Case& c : cases) {
+    fs::current_path(c.directory);
+    EXPECT_EQ(platform::absolutePath(c.path), c.full) << c.directory << " " << c.path;
+  }
+  fs::current_path(start);
+}
+
 }  // namespace

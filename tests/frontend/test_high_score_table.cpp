@@ -297,6 +297,25 @@ TEST_F(HighScoreTableTest, FailedSaveKeepsTheEntryInMemory) {
   EXPECT_EQ(table->unwrittenRecords(), 1u);
 }
 
+// The saver may start after the working directory has changed: the record still goes to the
+// table the game read, and nothing appears in the new directory.
+TEST_F(HighScoreTableTest, SaveGoesToTheTableOfTheDirectoryItWasAskedIn) {
+  std::filesystem::create_directory("elsewhere");
+  startEntry(777);
+  type(mailbox, "Ada");
+  press(mailbox, Return);
+  EXPECT_EQ(table->update(mailbox, 0), ScreenId::Scores);
+  std::filesystem::current_path("elsewhere");
+  table->waitForSaves();
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+  std::filesystem::current_path(dir);
+
+  HighScoreTable reader;
+  reader.load("hiscores");
+  EXPECT_EQ(nameOf(reader.entries[0]), "Ada");
+  EXPECT_EQ(reader.entries[0].score, 777u);
+}
+
 TEST_F(HighScoreTableTest, CursorBlinksEveryThreeHundredMilliseconds) {
   startEntry();
   type(mailbox, "A");
