@@ -25,7 +25,7 @@ compositor_start() {
 }
 
 # The game's window as KWin has it: "x y width height shell yes" (KWin floats every window).
-# A script of KWin's prints it into KWin's log, marked with a number of this call's own.
+# A script run in KWin prints it into KWin's log, marked with a number of this call's own.
 window_state() {
   if [ "$MODE" = xwayland ]; then
     x_window_state
@@ -34,19 +34,30 @@ window_state() {
   local mark id
   mark="quobex2-window-$(date +%s%N)"
   cat >"$RUNTIME/state.js" <<SCRIPT
-var windows = workspace.clientList();
-for (var i = 0; i < windows.length; i++) {
+var windows = workspace.clientList(), found = false;
+for (var i = 0; i < windows.length && !found; i++) {
   var w = windows[i], g = w.frameGeometry;
-  if (w.resourceClass == "quobex2")
+  found = w.resourceClass == "quobex2";
+  if (found)
     print("$mark", g.x, g.y, g.width, g.height, w.windowId === undefined ? "xdg_shell" : "xwayland");
 }
+if (!found) print("$mark", "none");
 SCRIPT
   gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript \
     quobex2-state >/dev/null
   id=$(gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript \
     "$RUNTIME/state.js" quobex2-state | tr -dc 0-9)
-  [ -n "$id" ] && gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
-  awk -v mark="$mark" '$2 == mark { print $3, $4, $5, $6, $7, "yes"; exit }' "$E2E_DIR/compositor.log"
+  [ -n "$id" ] || return 0
+  gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
+  # (KWin reads the script after it has answered: the line may come a little later.)
+  local i state=""
+  for i in $(seq 40); do
+    state=$(awk -v mark="$mark" '$2 == mark { print $3, $4, $5, $6, $7, "yes"; exit }' \
+      "$E2E_DIR/compositor.log")
+    [ -n "$state" ] && break
+    sleep 0.05
+  done
+  [[ "$state" == none* ]] || echo "$state"
 }
 
 # A screenshot of the window, brought down to frame pixels.

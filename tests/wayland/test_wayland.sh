@@ -89,7 +89,7 @@ mkfifo "$E2E_DIR/pointer"
 "${POINTER[@]}" <"$E2E_DIR/pointer" >"$E2E_DIR/pointer.log" 2>&1 &
 E2E_PIDS+=($!)
 exec 7>"$E2E_DIR/pointer"
-for i in $(seq 50); do grep -q ready "$E2E_DIR/pointer.log" && break; sleep 0.1; done
+for i in $(seq 100); do grep -q ready "$E2E_DIR/pointer.log" && break; sleep 0.1; done
 grep -q ready "$E2E_DIR/pointer.log" || { cat "$E2E_DIR/pointer.log" >&2; fail "no virtual pointer"; }
 pointer() { echo "$*" >&7; }
 # Out of the way of the window to come (KWin starts its pointer in the middle of the desktop,
