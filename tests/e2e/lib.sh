@@ -15,6 +15,20 @@ e2e_cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
   local i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do kill "${E2E_PIDS[i]}" 2>/dev/null; done
+  # Whatever has not ended within five seconds is killed outright: the test must not hang
+  # on a process stuck on its way out (mutter can spin there once it has cast its screen).
+  local pid left=""
+  for i in $(seq 50); do
+    left=""
+    for pid in "${E2E_PIDS[@]}"; do
+      # (An ended child stays a zombie until this shell waits for it: ask ps, not kill -0.)
+      [[ "$(ps -o stat= -p "$pid" 2>/dev/null)" == [^Z]* ]] && left+=" $pid"
+    done
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  # shellcheck disable=SC2086 # a list of process ids
+  [ -n "$left" ] && kill -KILL $left 2>/dev/null
   wait 2>/dev/null
   rm -rf "$E2E_DIR"
 }

@@ -1,123 +1,138 @@
 #!/usr/bin/env bash
-# The game on a real Wayland compositor: sway on its headless backend, with a virtual
-# pointer and keyboard (virtual_pointer). "native": SDL's Wayland driver; "xwayland": the
-# game as a desktop would start it, with both WAYLAND_DISPLAY and DISPLAY (sway's Xwayland)
-# set, which must take the X11 path. Opens at 320x240 times the scale, floating; a drag of
-# +50,+40 moves it by the compositor's move (which starts once the pointer has gone a few
-# pixels, so the window trails the pointer by those pixels), with frames coming throughout;
-# the first click after the drag selects a menu entry; a tap with a pixel of wobble is a
-# click; the close button ends the game with status 0.
-# Usage: test_wayland.sh path/to/quobex2 path/to/virtual_pointer native|xwayland
+# The game on a real Wayland compositor started headless: sway, KWin or mutter, each with
+# a pointer of the tests' own (sway.sh, kwin.sh, mutter.sh say how). "native": SDL's
+# Wayland driver; "xwayland": the game as a desktop would start it, with both
+# WAYLAND_DISPLAY and DISPLAY (the compositor's Xwayland) set, which must take the X11
+# path. Opens at 320x240 times the scale, floating; a drag of +50,+40 moves it by the
+# compositor's move (which starts once the pointer has gone a few pixels, so the window
+# trails the pointer by those pixels), with frames coming throughout; the first click after
+# the drag selects a menu entry; a tap with a pixel of wobble is a click; the close button
+# ends the game with status 0.
+# Usage: test_wayland.sh path/to/quobex2 path/to/virtual_pointer sway|kwin|mutter native|xwayland
 source "$(dirname "$0")/../e2e/lib.sh"
-POINTER_TOOL=$(readlink -f "${2:?usage: test_wayland.sh quobex2 virtual_pointer native|xwayland}")
-MODE=${3:?}
+POINTER_TOOL=$(readlink -f "${2:?usage: test_wayland.sh quobex2 virtual_pointer sway|kwin|mutter native|xwayland}")
+COMPOSITOR=${3:?}
+MODE=${4:?}
 SCALE=2
 WIDTH=1024 HEIGHT=768
-
-# sway refuses to run as root: under root it runs as nobody, in a runtime directory of
-# nobody's own (mode 0700, as Wayland wants); root's clients reach it all the same.
-chmod 711 "$E2E_DIR"
 RUNTIME=$E2E_DIR/runtime
 mkdir -m 700 "$RUNTIME"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  chown nobody:nogroup "$RUNTIME"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-xwayland=disable
-[ "$MODE" = xwayland ] && xwayland=enable
-cat >"$RUNTIME/config" <<CONFIG
-output HEADLESS-1 resolution ${WIDTH}x${HEIGHT} position 0 0
-xwayland $xwayland
-focus_follows_mouse no
-CONFIG
-chmod 644 "$RUNTIME/config"
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$RUNTIME" HOME="$RUNTIME" \
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as_user[@]}" sway -c "$RUNTIME/config" >"$E2E_DIR/sway.log" 2>&1 &
-E2E_PIDS+=($!)
-export XDG_RUNTIME_DIR=$RUNTIME
-unset DISPLAY
-SWAY_PID=$!
-started=""
-for i in $(seq 100); do
-  # (An ended sway stays a zombie until this shell waits for it: ask ps, not kill -0.)
-  [[ "$(ps -o stat= -p "$SWAY_PID")" == [^Z]* ]] || break
-  export WAYLAND_DISPLAY=$(cd "$RUNTIME" && ls wayland-? 2>/dev/null | head -n 1)
-  export SWAYSOCK=$(ls "$RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  if [ -n "$WAYLAND_DISPLAY" ] && [ -n "$SWAYSOCK" ] && timeout 5 swaymsg -t get_version >/dev/null 2>&1; then
-    started=yes
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$started" ] || { tail -n 20 "$E2E_DIR/sway.log" >&2; fail "sway did not start"; }
-
-# The pointer and keyboard: commands go in through a pipe kept open on descriptor 7.
-mkfifo "$E2E_DIR/pointer"
-"$POINTER_TOOL" "$WIDTH" "$HEIGHT" <"$E2E_DIR/pointer" >"$E2E_DIR/pointer.log" 2>&1 &
-E2E_PIDS+=($!)
-exec 7>"$E2E_DIR/pointer"
-for i in $(seq 50); do grep -q ready "$E2E_DIR/pointer.log" && break; sleep 0.1; done
-grep -q ready "$E2E_DIR/pointer.log" || { cat "$E2E_DIR/pointer.log" >&2; fail "no virtual pointer"; }
-pointer() { echo "$*" >&7; }
-
+unset DISPLAY WAYLAND_DISPLAY
+# Who runs the game (when not this user) and with which environment; set by compositor_start.
+game_user=()
 game_env=(SDL_VIDEODRIVER=wayland)
-if [ "$MODE" = xwayland ]; then
-  # The X display sway started, as its own children see it.
-  swaymsg exec "printenv DISPLAY >$RUNTIME/display.tmp && mv $RUNTIME/display.tmp $RUNTIME/display" >/dev/null
-  for i in $(seq 100); do [ -s "$RUNTIME/display" ] && break; sleep 0.1; done
-  [ -s "$RUNTIME/display" ] || fail "sway's Xwayland did not start"
-  # Xwayland lets in only the user it runs as (there is no cookie to hand out), so under
-  # root the game runs as that user too.
-  game_env=(DISPLAY="$(cat "$RUNTIME/display")" HOME="$RUNTIME" "${as_user[@]}")
-  # That user may not reach the build tree (a clone under root's home): it runs a copy.
-  if [ "$(id -u)" = 0 ]; then
-    cp "$E2E_GAME" "$E2E_DIR/quobex2" && chmod 755 "$E2E_DIR/quobex2"
-    E2E_GAME=$E2E_DIR/quobex2
-  fi
-fi
+X_ENV=()
 
-# The game's window in sway's tree: "x y width height shell floating".
-window_state() {
-  swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(n):
-    props = n.get("window_properties") or {}
-    if n.get("app_id") == "quobex2" or props.get("class") == "quobex2":
-        r = n["rect"]
-        print(r["x"], r["y"], r["width"], r["height"], n.get("shell"), n.get("type"))
-    for c in n.get("nodes", []) + n.get("floating_nodes", []):
-        walk(c)
-walk(json.load(sys.stdin))'
+# A session bus of the test's own, for the compositors that serve D-Bus interfaces.
+session_bus_start() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_DIR/bus" \
+    >"$E2E_DIR/bus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local i
+  for i in $(seq 100); do [ -s "$E2E_DIR/bus" ] && break; sleep 0.05; done
+  [ -s "$E2E_DIR/bus" ] || { cat "$E2E_DIR/bus.log" >&2; fail "no session bus"; }
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_DIR/bus")
 }
 
-# A screenshot of the window, brought down to frame pixels (the scale is an integer).
-shot() {
-  local x y w h rest
-  read -r x y w h rest <<<"$(window_state)"
-  grim -g "$x,$y ${w}x$h" "$E2E_DIR/raw.png" || fail "grim failed"
+# A command for the compositor to start once it is ready: it writes the X display and its
+# cookie file as the compositor's own children see them, and its process id, and stays
+# (mutter ends when its command does), to be ended with the test.
+environment_script() {
+  echo "printf \"%s\\n\" \$\$ \"\$DISPLAY\" \"\$XAUTHORITY\" >$RUNTIME/env.tmp && mv $RUNTIME/env.tmp $RUNTIME/env && exec sleep 100000"
+}
+
+# Waits for the command of environment_script from compositor $1 (its process id), named
+# $2; in the X11 case, points the game and the X tools at its Xwayland.
+compositor_wait() {
+  local i
+  for i in $(seq 200); do
+    [ -s "$RUNTIME/env" ] && break
+    # (An ended compositor stays a zombie until this shell waits for it: ask ps, not kill -0.)
+    [[ "$(ps -o stat= -p "$1")" == [^Z]* ]] || break
+    sleep 0.1
+  done
+  [ -s "$RUNTIME/env" ] || { tail -n 20 "$E2E_DIR/compositor.log" >&2; fail "$2 did not start"; }
+  local display auth command
+  { read -r command; read -r display; read -r auth; } <"$RUNTIME/env"
+  E2E_PIDS+=("$command")
+  [ "$MODE" = xwayland ] || return 0
+  [ -n "$display" ] || fail "$2 started no Xwayland"
+  X_ENV=(DISPLAY="$display" XAUTHORITY="$auth")
+  game_env=("${X_ENV[@]}")
+}
+
+# The game's window as its Xwayland sees it: "x y width height xwayland yes" (a stacking
+# window manager floats every window).
+x_window_state() {
+  local id
+  for id in $(env "${X_ENV[@]}" xdotool search --classname '^quobex2$' 2>/dev/null); do
+    env "${X_ENV[@]}" xwininfo -id "$id" 2>/dev/null | awk '
+      /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+      /Width:/ {w = $2} /Height:/ {h = $2} /IsViewable/ {v = 1}
+      END { if (v) print x, y, w, h, "xwayland", "yes" }'
+  done | head -n 1
+}
+
+# A screenshot of the window through its Xwayland, brought down to frame pixels.
+x_shot() {
+  local id
+  id=$(env "${X_ENV[@]}" xdotool search --classname '^quobex2$' 2>/dev/null | head -n 1)
+  env "${X_ENV[@]}" import -window "$id" "$E2E_DIR/raw.png" 2>/dev/null || fail "screenshot failed"
   convert "$E2E_DIR/raw.png" -sample 320x240 "$1"
+}
+
+source "$(dirname "$0")/$COMPOSITOR.sh"
+compositor_start
+
+# The pointer: commands go in through a pipe kept open on descriptor 7.
+mkfifo "$E2E_DIR/pointer"
+"${POINTER[@]}" <"$E2E_DIR/pointer" >"$E2E_DIR/pointer.log" 2>&1 &
+E2E_PIDS+=($!)
+exec 7>"$E2E_DIR/pointer"
+for i in $(seq 100); do grep -q ready "$E2E_DIR/pointer.log" && break; sleep 0.1; done
+grep -q ready "$E2E_DIR/pointer.log" || { cat "$E2E_DIR/pointer.log" >&2; fail "no virtual pointer"; }
+pointer() { echo "$*" >&7; }
+# Out of the way of the window to come (KWin starts its pointer in the middle of the desktop,
+# where the window opens, and the game would take that for a move onto a menu entry).
+pointer move 0 0
+
+# A user of its own may not reach the build tree (a clone under root's home): it runs a copy.
+if [ ${#game_user[@]} -gt 0 ]; then
+  cp "$E2E_GAME" "$E2E_DIR/quobex2" && chmod 755 "$E2E_DIR/quobex2"
+  E2E_GAME=$E2E_DIR/quobex2
+fi
+
+# Takes screenshots into $1 until one shows text $4 lit at frame point ($2, $3), for up to
+# five seconds: a compositor drawing with llvmpipe on a busy machine can take a second or
+# more to show what the game drew (a lost click never shows it).
+shot_showing() {
+  local i
+  for i in $(seq 10); do
+    shot "$1"
+    e2e_lit_text "$@" && return 0
+    sleep 0.5
+  done
+  return 1
 }
 
 # Window point (frame pixels) to desktop point.
 to_desktop() { echo $((WX + $1 * SCALE)) $((WY + $2 * SCALE)); }
 
 mkdir -p "$E2E_DIR/run"
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$E2E_DIR/run"
-(cd "$E2E_DIR/run" && exec env "${game_env[@]}" "$E2E_GAME" --scale "$SCALE") >"$E2E_DIR/game.log" 2>&1 &
+[ ${#game_user[@]} -gt 0 ] && chown nobody:nogroup "$E2E_DIR/run"
+(cd "$E2E_DIR/run" && exec env "${game_env[@]}" "${game_user[@]}" "$E2E_GAME" --scale "$SCALE") >"$E2E_DIR/game.log" 2>&1 &
 GAME_PID=$!
 for i in $(seq 100); do [ -n "$(window_state)" ] && break; sleep 0.1; done
 state=$(window_state)
 [ -n "$state" ] || { cat "$E2E_DIR/game.log" >&2; fail "the game window did not appear"; }
 sleep 1.5
-read -r WX WY WW WH SHELL TYPE <<<"$(window_state)"
+read -r WX WY WW WH SHELL FLOATING <<<"$(window_state)"
 want_shell=xdg_shell
 [ "$MODE" = xwayland ] && want_shell=xwayland
 [ "$SHELL" = "$want_shell" ] || fail "the window came through $SHELL, expected $want_shell"
 [ "$WW x $WH" = "$((320 * SCALE)) x $((240 * SCALE))" ] || fail "the window is $WW x $WH"
-[ "$TYPE" = floating_con ] || fail "the window is not floating: $TYPE"
-pass "$MODE: the window opens through $SHELL, floating, at $WW x $WH"
+[ "$FLOATING" = yes ] || fail "the window is not floating"
+pass "$COMPOSITOR $MODE: the window opens through $SHELL, floating, at $WW x $WH"
 
 # The pointer over the window gives it the focus: in colour, the menu on "New Game".
 read -r px py <<<"$(to_desktop 150 120)"
@@ -157,7 +172,7 @@ dx=$((x - WX)) dy=$((y - WY))
 # The compositor's move starts from where the pointer is when it is asked: a few pixels on.
 ((dx <= 50 && dx >= 50 - 2 * SCALE && dy <= 40 && dy >= 40 - 2 * SCALE)) ||
   fail "the drag of +50,+40 moved the window by $dx,$dy"
-pass "$MODE: a drag of +50,+40 moves the window by $dx,$dy, and frames keep coming during it"
+pass "$COMPOSITOR $MODE: a drag of +50,+40 moves the window by $dx,$dy, and frames keep coming during it"
 WX=$x WY=$y
 
 # The first click after the drag, with a pixel of wobble: "High Scores" opens its table.
@@ -167,12 +182,11 @@ sleep 0.2
 pointer press
 pointer move $((px + 1)) "$py"
 pointer release
-sleep 0.5
-shot "$E2E_DIR/table.png"
-e2e_lit_text "$E2E_DIR/table.png" 40 180 "Level 5  - High Scores" || fail "the click after the drag did not open the table"
+shot_showing "$E2E_DIR/table.png" 40 180 "Level 5  - High Scores" ||
+  fail "the click after the drag did not open the table"
 read -r x y rest <<<"$(window_state)"
 [ "$x $y" = "$WX $WY" ] || fail "the click moved the window from $WX,$WY to $x,$y"
-pass "$MODE: the first click after the drag selects \"High Scores\" and leaves the window still"
+pass "$COMPOSITOR $MODE: the first click after the drag selects \"High Scores\" and leaves the window still"
 
 # Back to the menu (a click anywhere on the table), then the close button.
 pointer press
@@ -185,4 +199,4 @@ pointer press
 pointer release
 e2e_wait_exit 3
 [ "$EXIT_STATUS" = 0 ] || fail "close button: status $EXIT_STATUS"
-pass "$MODE: the close button ends the game with status 0"
+pass "$COMPOSITOR $MODE: the close button ends the game with status 0"

@@ -2,7 +2,9 @@
 // through the wlr-virtual-pointer and virtual-keyboard protocols. A compositor with no input
 // device offers its clients no pointer and no keyboard focus at all (so a window is never
 // active), and the compositor's own cursor commands (swaymsg seat - cursor) do not send
-// motion while a button is held, so a drag needs a device.
+// motion while a button is held, so a drag needs a device. KWin has neither protocol but
+// takes the same pointer through its fake-input protocol (which it offers only to clients
+// it trusts: start it with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1).
 // Usage: virtual_pointer WIDTH HEIGHT (the desktop's size, with WAYLAND_DISPLAY set).
 // Prints "ready" once the device exists, then reads commands, one a line, and carries each
 // out before reading the next: "move X Y" (to desktop point X, Y), "press" and "release"
@@ -56,18 +58,34 @@ const wl_message keyboardRequests[] = {
 };
 const wl_interface virtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4,
                                                keyboardRequests, 0, nullptr};
+
+// KWin's fake input (org_kde_kwin_fake_input, version 4): one object carries the events.
+const wl_message fakeInputRequests[] = {
+    {"authenticate", "ss", noTypes},  {"pointer_motion", "ff", noTypes},
+    {"button", "uu", noTypes},        {"axis", "uf", noTypes},
+    {"touch_down", "2uff", noTypes},  {"touch_motion", "2uff", noTypes},
+    {"touch_up", "2u", noTypes},      {"touch_cancel", "2", noTypes},
+    {"touch_frame", "2", noTypes},    {"pointer_motion_absolute", "3ff", noTypes},
+    {"keyboard_key", "4uu", noTypes},
+};
+const wl_interface fakeInputInterface = {"org_kde_kwin_fake_input", 4, 11, fakeInputRequests,
+                                         0, nullptr};
 // clang-format on
 
 wl_proxy* manager = nullptr;
+wl_proxy* fakeInput = nullptr;
 wl_proxy* keyboardManager = nullptr;
 wl_seat* seat = nullptr;
 
-void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface,
+              uint32_t version) {
   if (std::strcmp(interface, managerInterface.name) == 0) {
     manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &managerInterface, 1));
   } else if (std::strcmp(interface, keyboardManagerInterface.name) == 0) {
     keyboardManager =
         static_cast<wl_proxy*>(wl_registry_bind(registry, name, &keyboardManagerInterface, 1));
+  } else if (std::strcmp(interface, fakeInputInterface.name) == 0 && version >= 3) {
+    fakeInput = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &fakeInputInterface, 3));
   } else if (seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
     seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   }
@@ -103,6 +121,7 @@ void onGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
 constexpr uint32_t motionAbsolute = 1, button = 2, frame = 4, destroy = 8;
+constexpr uint32_t fakeAuthenticate = 0, fakeButton = 2, fakeMotionAbsolute = 9;
 constexpr uint32_t leftButton = 0x110;  // BTN_LEFT of the kernel's input codes
 
 }  // namespace
@@ -122,17 +141,21 @@ int main(int argc, char** argv) {
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registryListener, nullptr);
   wl_display_roundtrip(display);
-  if (manager == nullptr || keyboardManager == nullptr || seat == nullptr) {
+  wl_proxy* pointer = nullptr;
+  if (manager != nullptr && keyboardManager != nullptr && seat != nullptr) {
+    if (!addKeyboard()) {
+      std::fprintf(stderr, "virtual_pointer: no keymap for the keyboard\n");
+      return 1;
+    }
+    // With no seat named the compositor attaches the device to its default seat.
+    pointer = wl_proxy_marshal_flags(manager, 0, &virtualPointerInterface, 1, 0, nullptr, nullptr);
+  } else if (fakeInput != nullptr) {
+    wl_proxy_marshal_flags(fakeInput, fakeAuthenticate, nullptr, 3, 0, "virtual_pointer",
+                           "end-to-end tests");
+  } else {
     std::fprintf(stderr, "virtual_pointer: the compositor has no virtual pointers or keyboards\n");
     return 1;
   }
-  if (!addKeyboard()) {
-    std::fprintf(stderr, "virtual_pointer: no keymap for the keyboard\n");
-    return 1;
-  }
-  // With no seat named the compositor attaches the device to its default seat.
-  wl_proxy* pointer =
-      wl_proxy_marshal_flags(manager, 0, &virtualPointerInterface, 1, 0, nullptr, nullptr);
   wl_display_roundtrip(display);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -141,20 +164,30 @@ int main(int argc, char** argv) {
   while (std::fgets(line, sizeof line, stdin) != nullptr) {
     int x = 0, y = 0;
     time += 10;
+    const bool press = std::strncmp(line, "press", 5) == 0;
     if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
-      wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time, static_cast<uint32_t>(x),
-                             static_cast<uint32_t>(y), width, height);
-    } else if (std::strncmp(line, "press", 5) == 0 || std::strncmp(line, "release", 7) == 0) {
-      wl_proxy_marshal_flags(pointer, button, nullptr, 1, 0, time, leftButton,
-                             line[0] == 'p' ? 1u : 0u);
+      if (pointer != nullptr) {
+        wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time,
+                               static_cast<uint32_t>(x), static_cast<uint32_t>(y), width, height);
+      } else {
+        wl_proxy_marshal_flags(fakeInput, fakeMotionAbsolute, nullptr, 3, 0, wl_fixed_from_int(x),
+                               wl_fixed_from_int(y));
+      }
+    } else if (press || std::strncmp(line, "release", 7) == 0) {
+      if (pointer != nullptr) {
+        wl_proxy_marshal_flags(pointer, button, nullptr, 1, 0, time, leftButton, press ? 1u : 0u);
+      } else {
+        wl_proxy_marshal_flags(fakeInput, fakeButton, nullptr, 3, 0, leftButton, press ? 1u : 0u);
+      }
     } else {
       std::fprintf(stderr, "virtual_pointer: unknown command %s", line);
       continue;
     }
-    wl_proxy_marshal_flags(pointer, frame, nullptr, 1, 0);
+    if (pointer != nullptr) wl_proxy_marshal_flags(pointer, frame, nullptr, 1, 0);
     wl_display_roundtrip(display);
   }
-  wl_proxy_marshal_flags(pointer, destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  if (pointer != nullptr)
+    wl_proxy_marshal_flags(pointer, destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
   wl_display_disconnect(display);
   return 0;
 }
