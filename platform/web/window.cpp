@@ -128,14 +128,19 @@ void callback() {
 }
 
 // Hidden pages get no display frames; a timer at the frame loop's own pace keeps the game
-// going there (browsers slow such timers down to about one a second).
+// going there (browsers slow such timers down to about one a second). A new timing takes
+// effect only when the loop schedules its next turn, and the turn already asked for may be
+// a display frame that a hidden page never gets: the loop is started anew on the new timing
+// (the turn still asked for does nothing when it comes).
 void followVisibility() {
   if (ended) return;
+  emscripten_pause_main_loop();
   if (windowMinimised()) {
     emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 50);
   } else {
     emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
   }
+  emscripten_resume_main_loop();
 }
 
 EM_JS(void, setPageCursor, (int hand), {
