@@ -8,10 +8,10 @@
 //   postQuitMessage) over the messages the page's handlers queued, the host (runHost on the
 //   display-frame callback), the clock, the cursor and the browser; the window's state
 //   (minimised: the page hidden; focus) is platform/common/window_state.cpp's. Input is
-//   input.cpp, frames frames.cpp, sound sound.cpp; the resources are the generated table
-//   built into the program.
-// Lacks: pads (the Gamepad API is not read), a move loop (there is no window to drag),
-//   minimising (the page leaves full screen instead), sleeping (a page never blocks).
+//   input.cpp, pads pads.cpp, frames frames.cpp, sound sound.cpp; the resources are the
+//   generated table built into the program.
+// Lacks: a move loop (there is no window to drag), minimising (the page leaves full screen
+//   instead), sleeping (a page never blocks).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -116,6 +116,7 @@ void runStep() {
 // The browser's display-frame callback (a timer while the page is hidden).
 void callback() {
   if (ended) return;
+  web::pollPads();
 #if defined(QUOBEX_WEB_TEST_HOOKS)
   // A held test page runs the steps the test allowed all at once.
   while (!ended && web::testhooks::mayRun()) {
