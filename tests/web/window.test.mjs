@@ -55,10 +55,18 @@ function assertCrisp(at, scale) {
   assert.ok(['pixelated', 'crisp-edges'].includes(at.rendering), at.rendering);
 }
 
-function fullScreenChanged(page, on) {
-  return page.waitForFunction((wanted) =>
-    (document.fullscreenElement !== null) === wanted &&
-    (wanted ? innerWidth === screen.width : innerWidth < screen.width), { timeout: 10000 }, on);
+// Enters or leaves full screen by `action` and waits until the page has followed: full
+// screen is on or off, and the page's resize handlers ran (the page's own fit runs first,
+// being registered first).
+async function changeFullScreen(page, on, action) {
+  await page.evaluate(() => {
+    window.quobexResized = false;
+    window.addEventListener('resize', () => { window.quobexResized = true; }, { once: true });
+  });
+  await action();
+  await page.waitForFunction((wanted) =>
+    (document.fullscreenElement !== null) === wanted && window.quobexResized,
+  { timeout: 10000 }, on);
 }
 
 // Every screen pixel of the canvas's box is its frame pixel's colour.
@@ -91,8 +99,7 @@ test('full screen shows the frame at the screen\'s largest whole factor, and lea
   assert.equal(windowed.fullScreen, false);
   assertCrisp(windowed, windowedScale);
 
-  await page.click('#fullscreen');
-  await fullScreenChanged(page, true);
+  await changeFullScreen(page, true, () => page.click('#fullscreen'));
   const full = await layout(page);
   assert.equal(full.fullScreen, true);
   // The stage takes the whole screen, the page's bar none of it.
@@ -101,8 +108,7 @@ test('full screen shows the frame at the screen\'s largest whole factor, and lea
   await assertScreenShowsCanvas(page, screenScale);
 
   // What Esc does: the browser leaves full screen, the page only follows.
-  await page.evaluate(() => document.exitFullscreen());
-  await fullScreenChanged(page, false);
+  await changeFullScreen(page, false, () => page.evaluate(() => document.exitFullscreen()));
   assert.deepEqual(await layout(page), windowed);
   await assertScreenShowsCanvas(page, windowedScale);
   await page.close();
@@ -110,15 +116,14 @@ test('full screen shows the frame at the screen\'s largest whole factor, and lea
 
 test('the game\'s minimise button leaves full screen, and the game goes on', async () => {
   const page = await openMenu(web.published.url);
-  await page.click('#fullscreen');
-  await fullScreenChanged(page, true);
+  await changeFullScreen(page, true, () => page.click('#fullscreen'));
   // The middle of the minimise button: frame x 296..305, y 2..11 from the top.
   const box = await page.evaluate(() => {
     const r = document.getElementById('screen').getBoundingClientRect();
     return { x: r.left, y: r.top, scale: r.width / 320 };
   });
-  await page.mouse.click(box.x + 300.5 * box.scale, box.y + 6.5 * box.scale);
-  await fullScreenChanged(page, false);
+  await changeFullScreen(page, false,
+    () => page.mouse.click(box.x + 300.5 * box.scale, box.y + 6.5 * box.scale));
   assertCrisp(await layout(page), windowedScale);
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('ended')).display),
     'none');
