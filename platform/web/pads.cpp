@@ -5,7 +5,8 @@
 //   out while the game runs: the D-pad, the left stick, A, B, X, Y, Back and Start.
 // Lacks: pads without the standard layout (their buttons have no fixed places), rumble, the
 //   right stick and triggers (the game steers with none). Browsers show a page a pad only
-//   once one of its buttons was pressed while the page was in front.
+//   once one of its buttons was pressed while the page was in front, and the pads are read
+//   only from then on.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -44,7 +45,20 @@ struct PadSeen {
 
 std::vector<PadSeen> seen;  // by the browser's index of the pad
 PadKeys padKeys;
-int readable = -1;  // whether the page may read pads at all: -1 not known yet
+bool listening = false;  // the page listens for the browser's news of a pad
+int readable = -1;       // whether the page may read pads at all: -1 not known yet
+
+// The browser tells the page of a pad (gamepadconnected) once one of its buttons is pressed
+// while the page is in front; until then there is nothing to read, and a player without a
+// pad pays nothing at each display frame.
+EM_JS(void, listenForPads, (), {
+  Module.quobexPadSeen = false;
+  window.addEventListener('gamepadconnected', function() { Module.quobexPadSeen = true; });
+});
+
+EM_JS(int, padSeen, (), {
+  return Module.quobexPadSeen ? 1 : 0;
+});
 
 // A page in a frame the site keeps from the pads gets an exception for every reading.
 EM_JS(int, padsAllowed, (), {
@@ -96,6 +110,11 @@ void readPad(int index, const EmscriptenGamepadEvent& state, PadSeen& pad,
 }  // namespace
 
 void pollPads() {
+  if (!listening) {
+    listenForPads();
+    listening = true;
+  }
+  if (padSeen() == 0) return;
   if (readable < 0) readable = padsAllowed();
   if (readable == 0 || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
   const int count = std::max(0, emscripten_get_num_gamepads());

@@ -61,6 +61,8 @@ test('pads give the game the keyboard\'s keys: buttons, the stick, several pads,
     await page.evaluate((changes) => {
       for (const [index, state] of Object.entries(changes)) {
         const pads = window.quobexTestPads;
+        // The browser's news of a pad it shows the page.
+        if (state && !pads[index]) window.dispatchEvent(new Event('gamepadconnected'));
         while (pads.length <= Number(index)) pads.push(null);
         pads[index] = state && {
           id: 'test pad', index: Number(index), connected: true, timestamp: performance.now(),
