@@ -60,10 +60,12 @@ EM_JS(int, padSeen, (), {
   return Module.quobexPadSeen ? 1 : 0;
 });
 
-// A page in a frame the site keeps from the pads gets an exception for every reading.
+// A page in a frame the site keeps from the pads gets an exception for every reading, and
+// a browser without the Gamepad API has nothing to read.
 EM_JS(int, padsAllowed, (), {
   try {
-    return navigator.getGamepads ? 1 : 0;
+    navigator.getGamepads();
+    return 1;
   } catch (e) {
     return 0;
   }
@@ -74,8 +76,8 @@ int axisValue(double value) {
   return static_cast<int>(std::clamp(std::lround(value * 32767.0), -32768L, 32767L));
 }
 
-// The buttons of buttonPlaces that are now down or now up (pressed), as the pad's
-// events would report them.
+// Hands the pad layer the buttons of buttonPlaces that went down since the last reading
+// (pressed) or came up (not pressed).
 void readButtons(int index, const EmscriptenGamepadEvent& state, PadSeen& pad, bool pressed,
                  std::deque<Message>& out) {
   for (size_t b = 0; b < std::size(buttonPlaces); ++b) {
