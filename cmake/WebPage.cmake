@@ -45,6 +45,7 @@ add_custom_command(OUTPUT ${quobex_web_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${quobex_web_zip} --format=zip index.html quobex2.js
           quobex2.wasm
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS ${CMAKE_BINARY_DIR}/index.html
+  # The program too: the page stays the same when a new program has the old one's size.
+  DEPENDS ${CMAKE_BINARY_DIR}/index.html quobex2
   VERBATIM)
 add_custom_target(web_zip ALL DEPENDS ${quobex_web_zip})
