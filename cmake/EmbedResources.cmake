@@ -1,6 +1,6 @@
 # Writes a C++ source with the bytes of every resource listed in LIST_FILE, except the
 # numbers in OMIT, and the table findResource looks them up in.
-# Run as: cmake -DLIST_FILE=... -DOUTPUT=... -DOMIT="2502;..." -P EmbedResources.cmake
+# Run as: cmake -DLIST_FILE=... -DOUTPUT=... -DOMIT="2502;..." [-DSMALL_DIR=...] -P EmbedResources.cmake
 # With -DHEADER=... instead of OUTPUT it writes the header of named ids (resource::<name>).
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(dir ${LIST_FILE} DIRECTORY)
@@ -53,7 +53,12 @@ foreach(line ${lines})
   if(id IN_LIST OMIT)
     continue()
   endif()
-  file(READ ${dir}/${name} hex HEX)
+  # A build may give smaller copies of some files (SMALL_DIR, see resources/CMakeLists.txt).
+  set(path ${dir}/${name})
+  if(SMALL_DIR AND EXISTS ${SMALL_DIR}/${name})
+    set(path ${SMALL_DIR}/${name})
+  endif()
+  file(READ ${path} hex HEX)
   string(LENGTH "${hex}" hexLength)
   math(EXPR size "${hexLength} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

@@ -15,9 +15,14 @@ set(QUOBEX_WEB_TEST_DIR ${CMAKE_BINARY_DIR}/web-test CACHE PATH "Where the test 
 # One thread, memory that grows as needed, no file system (scores live in the browser's
 # storage, resources in the program), and the runtime kept after main for the frame callback.
 # The game allocates what it needs at start-up, so the small allocator serves as well as the
-# default one and keeps the download smaller.
+# default one and keeps the download smaller. The runtime's JavaScript leaves out what
+# the page never uses: the fallback for browsers without TextDecoder, errno from JavaScript
+# (no file system), the deferred calls of Emscripten's own full-screen requests (the page
+# makes its own), and every Module setting but the two index.html gives.
 set(quobex_web_link_options -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
-    -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -sMALLOC=emmalloc)
+    -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -sMALLOC=emmalloc -sTEXTDECODER=2 -sSUPPORT_ERRNO=0
+    -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
+    -sINCOMING_MODULE_JS_API=[instantiateWasm,printErr])
 set_target_properties(quobex2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set_target_properties(quobex2_test PROPERTIES OUTPUT_NAME quobex2
                       RUNTIME_OUTPUT_DIRECTORY ${QUOBEX_WEB_TEST_DIR})
@@ -40,6 +45,7 @@ add_custom_command(OUTPUT ${quobex_web_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${quobex_web_zip} --format=zip index.html quobex2.js
           quobex2.wasm
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS ${CMAKE_BINARY_DIR}/index.html
+  # The program too: the page stays the same when a new program has the old one's size.
+  DEPENDS ${CMAKE_BINARY_DIR}/index.html quobex2
   VERBATIM)
 add_custom_target(web_zip ALL DEPENDS ${quobex_web_zip})

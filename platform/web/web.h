@@ -36,6 +36,11 @@ bool gameEnded();
 // the frames follow the display or a timer. Called by the visibility handler.
 void setMinimised(bool minimised);
 
+// pads.cpp: reads the pads (the Gamepad API) and queues the key messages their changes
+// give, as the keyboard's. Called by the display-frame callback before the input goes to
+// the game.
+void pollPads();
+
 // frames.cpp: draws the frame again whole (after the canvas was made anew or resized).
 void redrawAll();
 

@@ -8,10 +8,10 @@
 //   postQuitMessage) over the messages the page's handlers queued, the host (runHost on the
 //   display-frame callback), the clock, the cursor and the browser; the window's state
 //   (minimised: the page hidden; focus) is platform/common/window_state.cpp's. Input is
-//   input.cpp, frames frames.cpp, sound sound.cpp; the resources are the generated table
-//   built into the program.
-// Lacks: pads (the Gamepad API is not read), a move loop (there is no window to drag),
-//   minimising (the page leaves full screen instead), sleeping (a page never blocks).
+//   input.cpp, pads pads.cpp, frames frames.cpp, sound sound.cpp; the resources are the
+//   generated table built into the program.
+// Lacks: a move loop (there is no window to drag), minimising (the page leaves full screen
+//   instead), sleeping (a page never blocks).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -119,6 +119,7 @@ void runStep() {
 // The browser's display-frame callback (a timer while the page is hidden).
 void callback() {
   if (ended) return;
+  web::pollPads();
 #if defined(QUOBEX_WEB_TEST_HOOKS)
   // A held test page runs the steps the test allowed all at once.
   while (!ended && web::testhooks::mayRun()) {
@@ -131,14 +132,19 @@ void callback() {
 }
 
 // Hidden pages get no display frames; a timer at the frame loop's own pace keeps the game
-// going there (browsers slow such timers down to about one a second).
+// going there (browsers slow such timers down to about one a second). A new timing takes
+// effect only when the loop schedules its next turn, and the turn already asked for may be
+// a display frame that a hidden page never gets: the loop is started anew on the new timing
+// (the turn still asked for does nothing when it comes).
 void followVisibility() {
   if (ended) return;
+  emscripten_pause_main_loop();
   if (windowMinimised()) {
     emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 50);
   } else {
     emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
   }
+  emscripten_resume_main_loop();
 }
 
 // The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).

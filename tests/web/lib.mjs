@@ -70,6 +70,23 @@ export async function launchFirefox() {
   });
 }
 
+// Debian's chromium through puppeteer-core, in a real (headless) browser window of
+// windowSize on a screen of screenSize: its pages are the browser's own tabs, so full screen
+// takes the whole screen, and a tab behind another, or in a minimised window, is hidden.
+// (playwright keeps every page visible and at its viewport's size, whatever its window does.)
+// Its pages answer evaluate, waitForFunction, click, keyboard and mouse as playwright's do.
+export async function launchWindowed({ windowSize = [800, 700], screenSize = [1400, 1100] } = {}) {
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'chrome',
+    executablePath: process.env.QUOBEX_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    defaultViewport: null,
+    args: ['--no-sandbox', `--window-size=${windowSize[0]},${windowSize[1]}`,
+      `--screen-info={${screenSize[0]}x${screenSize[1]}}`],
+  });
+}
+
 // Waits until the page's program drew its first frame.
 export async function waitForFirstFrame(page, timeout = 30000) {
   await page.waitForFunction(() => window.Module && window.Module.quobexShown === true, null,

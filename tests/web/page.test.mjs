@@ -120,3 +120,49 @@ test('keys the game uses do not scroll the page, the browser\'s own keys stay it
     { ArrowDown: true, Space: true, Backspace: true, KeyP: true, F2: false, Tab: false });
   await context.close();
 });
+
+test('the loading bar shows from the start, grows with the download and goes with the first frame', async () => {
+  const context = await web.browser.newContext();
+  const page = await context.newPage();
+  // What the page shows at every display frame from its first: the bar's value, whether it
+  // is on screen, and whether the game drew yet.
+  await page.addInitScript(() => {
+    window.quobexSeen = [];
+    const look = () => {
+      const bar = document.getElementById('progress');
+      const loading = document.getElementById('loading');
+      if (bar) {
+        window.quobexSeen.push({
+          value: bar.value,
+          visible: loading.getBoundingClientRect().width > 0 && getComputedStyle(loading).display !== 'none',
+          drawn: Boolean(window.Module && window.Module.quobexShown),
+          menu: Boolean(window.quobexPage && window.quobexPage.readyAt > 0),
+        });
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  // A slow line: the program's half a megabyte takes a few seconds.
+  const session = await context.newCDPSession(page);
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 20, downloadThroughput: 200 * 1024, uploadThroughput: -1 });
+  await page.goto(web.published.url);
+  await waitForMenu(page);
+  await page.waitForTimeout(200);
+  const seen = await page.evaluate(() => window.quobexSeen);
+  const before = seen.filter((s) => !s.drawn);
+  const after = seen.filter((s) => s.drawn);
+  assert.ok(before.length > 0 && after.length > 0);
+  assert.equal(before[0].value, 0, 'the bar starts empty');
+  assert.ok(before.every((s) => s.visible), 'the bar is on screen until the game draws');
+  assert.ok(after.every((s) => !s.visible), 'the bar is gone once the game draws');
+  assert.ok(after.at(-1).menu);
+  // It grows, never back, through many steps in between.
+  for (let i = 1; i < before.length; ++i) assert.ok(before[i].value >= before[i - 1].value);
+  const steps = new Set(before.map((s) => s.value).filter((v) => v > 0 && v < 1));
+  assert.ok(steps.size >= 5, `the bar took only ${steps.size} steps between empty and full`);
+  assert.equal(before.at(-1).value, 1, 'the bar is full before the game draws');
+  await context.close();
+});
