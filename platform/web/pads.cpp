@@ -29,9 +29,9 @@ struct ButtonPlace {
   PadControl control;
 };
 constexpr ButtonPlace buttonPlaces[] = {
-    {0, PadControl::A},        {1, PadControl::B},          {2, PadControl::X},
-    {3, PadControl::Y},        {8, PadControl::Back},       {9, PadControl::Start},
-    {12, PadControl::DpadUp},  {13, PadControl::DpadDown},  {14, PadControl::DpadLeft},
+    {0, PadControl::A},          {1, PadControl::B},         {2, PadControl::X},
+    {3, PadControl::Y},          {8, PadControl::Back},      {9, PadControl::Start},
+    {12, PadControl::DpadUp},    {13, PadControl::DpadDown}, {14, PadControl::DpadLeft},
     {15, PadControl::DpadRight},
 };
 
@@ -48,6 +48,8 @@ PadKeys padKeys;
 bool listening = false;  // the page listens for the browser's news of a pad
 int readable = -1;       // whether the page may read pads at all: -1 not known yet
 
+// The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
+// clang-format off
 // The browser tells the page of a pad (gamepadconnected) once one of its buttons is pressed
 // while the page is in front; until then there is nothing to read, and a player without a
 // pad pays nothing at each display frame.
@@ -70,6 +72,7 @@ EM_JS(int, padsAllowed, (), {
     return 0;
   }
 });
+// clang-format on
 
 // The browser's axis (-1 .. 1) as the pad layer's (-32768 .. 32767).
 int axisValue(double value) {
@@ -126,7 +129,8 @@ void pollPads() {
     PadSeen& pad = seen[static_cast<size_t>(index)];
     EmscriptenGamepadEvent state{};
     const bool present = index < count &&
-                         emscripten_get_gamepad_status(index, &state) == EMSCRIPTEN_RESULT_SUCCESS &&
+                         emscripten_get_gamepad_status(index, &state) ==
+                             EMSCRIPTEN_RESULT_SUCCESS &&
                          state.connected != 0 && std::strcmp(state.mapping, "standard") == 0;
     if (present) {
       readPad(index, state, pad, out);
