@@ -122,6 +122,21 @@ export async function canvasPixels(page) {
   return Buffer.from(data);
 }
 
+// How many pixels of shot (a screenshot of the canvas's box, decoded) differ from the canvas
+// pixel they show at the given whole scale: 0 when the picture is crisp and exact.
+export function screenPixelsOffTheFrame(shot, canvas, scale) {
+  let wrong = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const s = 4 * (y * shot.width + x);
+      const c = 4 * (Math.floor(y / scale) * 320 + Math.floor(x / scale));
+      if (shot.rgba[s] !== canvas[c] || shot.rgba[s + 1] !== canvas[c + 1] ||
+          shot.rgba[s + 2] !== canvas[c + 2]) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 // Decodes an 8-bit, non-interlaced RGB or RGBA PNG (a screenshot) into RGBA, top row first.
 export function decodePng(png) {
   const zlib = createRequire(import.meta.url)('node:zlib');

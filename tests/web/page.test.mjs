@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launch, pageDir, testPageDir, waitForMenu, canvasPixels, decodePng, clickFrame, useBrowser,
+  launch, pageDir, testPageDir, waitForMenu, canvasPixels, decodePng, screenPixelsOffTheFrame,
+  clickFrame, useBrowser,
 } from './lib.mjs';
 
 const web = useBrowser(launch, { published: pageDir, testing: testPageDir });
@@ -47,15 +48,7 @@ for (const [width, height, scale] of [[700, 560, 2], [1400, 1100, 4]]) {
     const canvas = await canvasPixels(page);
     const shot = decodePng(await page.screenshot({ clip: box }));
     assert.equal(shot.width, 320 * scale);
-    let wrong = 0;
-    for (let y = 0; y < shot.height; ++y) {
-      for (let x = 0; x < shot.width; ++x) {
-        const s = 4 * (y * shot.width + x);
-        const c = 4 * (Math.floor(y / scale) * 320 + Math.floor(x / scale));
-        if (shot.rgba[s] !== canvas[c] || shot.rgba[s + 1] !== canvas[c + 1] ||
-            shot.rgba[s + 2] !== canvas[c + 2]) ++wrong;
-      }
-    }
+    const wrong = screenPixelsOffTheFrame(shot, canvas, scale);
     assert.equal(wrong, 0, `${wrong} screen pixels are not their frame pixel's colour`);
     await context.close();
   });

@@ -7,7 +7,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchWindowed, launchFirefox, pageDir, testPageDir, decodePng, useBrowser,
+  launchWindowed, launchFirefox, pageDir, testPageDir, decodePng, useBrowser, canvasPixels,
+  screenPixelsOffTheFrame,
 } from './lib.mjs';
 
 // Each browser with the whole factors its window and screen give the frame. Chromium's
@@ -87,23 +88,14 @@ async function changeFullScreen(page, on, action) {
 
 // Every screen pixel of the canvas's box is its frame pixel's colour.
 async function assertScreenShowsCanvas(page, scale) {
-  const canvas = Buffer.from(await page.evaluate(() =>
-    Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data)));
+  const canvas = await canvasPixels(page);
   const box = await page.evaluate(() => {
     const r = document.getElementById('screen').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
   const shot = decodePng(Buffer.from(await page.screenshot({ clip: box, type: 'png' })));
   assert.equal(shot.width, 320 * scale);
-  let wrong = 0;
-  for (let y = 0; y < shot.height; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      const s = 4 * (y * shot.width + x);
-      const c = 4 * (Math.floor(y / scale) * 320 + Math.floor(x / scale));
-      if (shot.rgba[s] !== canvas[c] || shot.rgba[s + 1] !== canvas[c + 1] ||
-          shot.rgba[s + 2] !== canvas[c + 2]) ++wrong;
-    }
-  }
+  const wrong = screenPixelsOffTheFrame(shot, canvas, scale);
   assert.equal(wrong, 0, `${wrong} screen pixels are not their frame pixel's colour`);
 }
 
