@@ -45,8 +45,9 @@ struct PadSeen {
 
 std::vector<PadSeen> seen;  // by the browser's index of the pad
 PadKeys padKeys;
-bool listening = false;  // the page listens for the browser's news of a pad
-int readable = -1;       // whether the page may read pads at all: -1 not known yet
+std::deque<Message> changes;  // one reading's messages, kept between readings for its storage
+bool listening = false;       // the page listens for the browser's news of a pad
+int readable = -1;            // whether the page may read pads at all: -1 not known yet
 
 // The EM_JS bodies are JavaScript, which clang-format would break (!== into != =).
 // clang-format off
@@ -124,7 +125,6 @@ void pollPads() {
   if (readable == 0 || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
   const int count = std::max(0, emscripten_get_num_gamepads());
   if (seen.size() < static_cast<size_t>(count)) seen.resize(static_cast<size_t>(count));
-  std::deque<Message> out;
   for (int index = 0; index < static_cast<int>(seen.size()); ++index) {
     PadSeen& pad = seen[static_cast<size_t>(index)];
     EmscriptenGamepadEvent state{};
@@ -133,14 +133,15 @@ void pollPads() {
                              EMSCRIPTEN_RESULT_SUCCESS &&
                          state.connected != 0 && std::strcmp(state.mapping, "standard") == 0;
     if (present) {
-      readPad(index, state, pad, out);
+      readPad(index, state, pad, changes);
     } else if (pad.present) {
       // Pulled out: whatever it held is let go.
-      padKeys.gone(index, out);
+      padKeys.gone(index, changes);
       pad = PadSeen{};
     }
   }
-  for (const Message& message : out) queueMessage(message);
+  for (const Message& message : changes) queueMessage(message);
+  changes.clear();
 }
 
 }  // namespace platform::web
