@@ -19,6 +19,7 @@ struct SDL_SysWMmsg;
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -176,6 +177,8 @@ struct SoundState {
   Clock::time_point silentFrom;
   Clock::duration silenceBeforeClosing = std::chrono::seconds(10);
   const Samples* pending = nullptr;
+  // Where soundOutputMayExist looks for the system's paths: "" but in tests.
+  std::string systemRoot;
 
   ~SoundState() { stopCloser(); }
 
@@ -194,6 +197,14 @@ struct SoundState {
 
 // The one state of the sound layer, made on first use.
 SoundState& sound();
+
+// Whether this machine has anywhere to play sound: a sound card's playback device, a sound
+// server's socket, or a setting that names one (or names SDL's driver: SDL_AUDIODRIVER). The
+// first sound asks it before starting SDL's audio, which finds out by starting each sound
+// system in turn: with none there, that loads and runs the client code of the sound servers
+// and of ALSA only to fail, and leaves over a megabyte of it resident for the rest of the
+// game. root is put before the system's own paths (/dev, /run, /etc): "" but in tests.
+bool soundOutputMayExist(const std::string& root);
 
 // Closes the device and forgets the decoded sounds and any earlier failure to open one:
 // the next sound starts afresh (re-reading SDL_AUDIODRIVER). Call it from the thread that

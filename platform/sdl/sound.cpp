@@ -11,15 +11,23 @@
 // silent for a while (on a thread of its own, since closing waits for the output to
 // drain) and opened again by the next sound, which takes a few milliseconds. A sound that is
 // all silence does not open it: nothing would be heard, and on a machine without a sound
-// server the attempt alone leaves a megabyte of memory behind. The device always takes one
+// server the attempt alone leaves a megabyte of memory behind. Nor does any sound on a
+// machine with no sound card, no sound server and no setting naming one
+// (soundOutputMayExist): the game is silent there without trying. The device always takes one
 // fixed format, so sounds are decoded without it and what was decoded stays valid.
 #include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,6 +122,40 @@ const Samples& memorySamples(SoundState& s, const uint8_t* wave, size_t size) {
   return entry.samples;
 }
 
+// The value of an environment variable; "" when it is not set.
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Whether path is a socket that a server may be listening on.
+bool isSocket(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
+// Whether the folder of ALSA's device files holds a playback device ("pcmC0D0p": card 0,
+// device 0, playback).
+bool hasAlsaPlayback(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > 4 && name.substr(0, 4) == "pcmC" && name.back() == 'p') {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 // Opens the device with the subsystem already started; true when it opened.
 bool openDevice(SoundState& s) {
   const SDL_AudioSpec wanted = deviceFormat();
@@ -142,6 +184,7 @@ bool ensureDevice(SoundState& s) {
     case DeviceState::Untried: break;
   }
   s.state = DeviceState::Unavailable;
+  if (!soundOutputMayExist(s.systemRoot)) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (!openDevice(s)) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -223,6 +266,33 @@ void start(SoundState& s, const Samples& samples) {
 SoundState& sound() {
   static SoundState s;
   return s;
+}
+
+bool soundOutputMayExist(const std::string& root) {
+  // Settings that name a driver, a server or a device, which may be anywhere.
+  for (const char* name :
+       {"SDL_AUDIODRIVER", "AUDIODEV", "PULSE_SERVER", "PIPEWIRE_REMOTE", "ALSA_CONFIG_PATH"}) {
+    if (!environment(name).empty()) return true;
+  }
+  // A sound card: ALSA's playback devices, or OSS's.
+  if (hasAlsaPlayback(root + "/dev/snd") || exists(root + "/dev/dsp")) return true;
+  // A sound server of the user's (PipeWire, PulseAudio) or of the whole system (PulseAudio).
+  std::string runtime = environment("XDG_RUNTIME_DIR");
+  if (runtime.empty()) runtime = root + "/run/user/" + std::to_string(getuid());
+  std::string pulse = environment("PULSE_RUNTIME_PATH");
+  if (pulse.empty()) pulse = runtime + "/pulse";
+  std::string pipeWire = environment("PIPEWIRE_RUNTIME_DIR");
+  if (pipeWire.empty()) pipeWire = runtime;
+  if (isSocket(pulse + "/native") || isSocket(pipeWire + "/pipewire-0") ||
+      isSocket(root + "/run/pulse/native")) {
+    return true;
+  }
+  // ALSA set up by hand, which may send the sound anywhere (a network, a Bluetooth device).
+  std::string config = environment("XDG_CONFIG_HOME");
+  const std::string home = environment("HOME");
+  if (config.empty() && !home.empty()) config = home + "/.config";
+  return exists(root + "/etc/asound.conf") || (!home.empty() && exists(home + "/.asoundrc")) ||
+         (!config.empty() && exists(config + "/alsa/asoundrc"));
 }
 
 void playSoundMemory(const uint8_t* wave, size_t size) {

@@ -26,4 +26,10 @@ void setSilenceBeforeClosing(std::chrono::milliseconds silence) {
   s.changed.notify_all();
 }
 
+void setSoundSystemRoot(const std::string& root) {
+  SoundState& s = platform::sound();
+  std::lock_guard g(s.lock);
+  s.systemRoot = root;
+}
+
 }  // namespace sdltest

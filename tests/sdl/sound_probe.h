@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace sdltest {
 
@@ -15,5 +16,9 @@ void setSilenceBeforeClosing(std::chrono::milliseconds silence);
 
 // Bytes of converted sound still waiting in the device's queue; 0 with no device.
 uint32_t queuedSoundBytes();
+
+// Where the sound layer looks for the system's sound devices and servers: a folder standing
+// for the root ("" for the real one).
+void setSoundSystemRoot(const std::string& root);
 
 }  // namespace sdltest

@@ -3,6 +3,9 @@
 // device's mixing lock, so that nothing is consumed between a play and the reading.
 #include <SDL.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -344,6 +347,141 @@ TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgainUnlessSilenceCuts
       EXPECT_GT(sdltest::queuedSoundBytes(), deviceBytes(0.5));
     }
   }
+}
+
+// Clears, for one test, every setting that tells where sound may be played, and puts them
+// back after it.
+class NoSoundSettings {
+ public:
+  NoSoundSettings() {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+      unsetenv(name);
+    }
+  }
+  ~NoSoundSettings() {
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (saved[i].first) setenv(names[i], saved[i].second.c_str(), 1);
+    }
+  }
+  NoSoundSettings(const NoSoundSettings&) = delete;
+  NoSoundSettings& operator=(const NoSoundSettings&) = delete;
+
+ private:
+  static constexpr const char* names[] = {"SDL_AUDIODRIVER",    "AUDIODEV",
+                                          "PULSE_SERVER",       "PIPEWIRE_REMOTE",
+                                          "ALSA_CONFIG_PATH",   "XDG_RUNTIME_DIR",
+                                          "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR",
+                                          "XDG_CONFIG_HOME",    "HOME"};
+  std::vector<std::pair<bool, std::string>> saved;
+};
+
+// A fresh folder standing for the system's root, removed with everything in it. Short, so
+// that a socket's path in it fits a socket address.
+class FakeRoot {
+ public:
+  FakeRoot() {
+    char name[] = "/tmp/quobex-root-XXXXXX";
+    EXPECT_NE(mkdtemp(name), nullptr);
+    path = name;
+  }
+  ~FakeRoot() { std::filesystem::remove_all(path); }
+  FakeRoot(const FakeRoot&) = delete;
+  FakeRoot& operator=(const FakeRoot&) = delete;
+
+  // Makes the file at relative (and the folders above it): a socket bound there, as a
+  // server's, or an empty regular file.
+  void make(const std::string& relative, bool socket) const {
+    const std::filesystem::path file = path + "/" + relative;
+    std::filesystem::create_directories(file.parent_path());
+    if (!socket) {
+      std::ofstream(file).put('\n');
+      return;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.native().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, file.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+
+  std::string path;
+};
+
+TEST(SdlSound, SoundIsTriedOnlyWhereSomethingCanPlayIt) {
+  enum Kind { Nothing, File, Socket };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* file;      // made under the fake root
+    const char* variable;  // set for the case; "@" in its value stands for the fake root
+    const char* value;
+    bool expected;
+  };
+  const std::string uid = std::to_string(getuid());
+  const std::string userRuntime = "run/user/" + uid + "/pipewire-0";
+  const Case cases[] = {
+      {"nothing at all", Nothing, nullptr, nullptr, nullptr, false},
+      {"an ALSA playback device", File, "dev/snd/pcmC1D3p", nullptr, nullptr, true},
+      {"ALSA capture and control only", File, "dev/snd/pcmC0D0c", nullptr, nullptr, false},
+      {"an OSS device", File, "dev/dsp", nullptr, nullptr, true},
+      {"the user's PulseAudio", Socket, "rt/pulse/native", "XDG_RUNTIME_DIR", "@/rt", true},
+      {"a PulseAudio path that is no socket", File, "rt/pulse/native", "XDG_RUNTIME_DIR", "@/rt",
+       false},
+      {"PulseAudio's own runtime path", Socket, "pa/native", "PULSE_RUNTIME_PATH", "@/pa", true},
+      {"the user's PipeWire", Socket, "rt/pipewire-0", "XDG_RUNTIME_DIR", "@/rt", true},
+      {"PipeWire's own runtime folder", Socket, "pw/pipewire-0", "PIPEWIRE_RUNTIME_DIR", "@/pw",
+       true},
+      {"PipeWire in the user's runtime folder by number", Socket, userRuntime.c_str(), nullptr,
+       nullptr, true},
+      {"the system's PulseAudio", Socket, "run/pulse/native", nullptr, nullptr, true},
+      {"a server elsewhere", Nothing, nullptr, "PULSE_SERVER", "tcp:sound.example:4713", true},
+      {"a driver chosen for SDL", Nothing, nullptr, "SDL_AUDIODRIVER", "dummy", true},
+      {"ALSA set up for the system", File, "etc/asound.conf", nullptr, nullptr, true},
+      {"ALSA set up for the user", File, "home/.asoundrc", "HOME", "@/home", true},
+      {"ALSA set up in the user's settings", File, "home/.config/alsa/asoundrc", "HOME", "@/home",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NoSoundSettings settings;
+    const FakeRoot root;
+    if (c.kind != Nothing) root.make(c.file, c.kind == Socket);
+    if (c.variable != nullptr) {
+      std::string value = c.value;
+      if (value[0] == '@') value = root.path + value.substr(1);
+      setenv(c.variable, value.c_str(), 1);
+    }
+    EXPECT_EQ(platform::soundOutputMayExist(root.path), c.expected);
+  }
+}
+
+TEST(SdlSound, WithNowhereToPlaySoundSdlsAudioIsNeverStarted) {
+  const Bytes pcm = tone();
+  const FakeRoot root;
+  {
+    const NoSoundSettings settings;
+    platform::closeSound();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    sdltest::setSoundSystemRoot(root.path);
+    // SDL itself would open its dummy driver, chosen here out of the environment's sight.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    platform::playSoundMemory(pcm.data(), pcm.size());
+    platform::playSoundResource(2504);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(sdltest::soundDevice(), 0u);
+  }
+  // The same machine with the driver chosen in the environment plays.
+  freshSound("dummy");
+  platform::playSoundMemory(pcm.data(), pcm.size());
+  EXPECT_NE(sdltest::soundDevice(), 0u);
+  sdltest::setSoundSystemRoot("");
+  platform::closeSound();
 }
 
 }  // namespace
