@@ -139,15 +139,14 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
-// Whether the folder of ALSA's device files holds a playback device ("pcmC0D0p": card 0,
-// device 0, playback).
-bool hasAlsaPlayback(const std::string& folder) {
+// Whether some entry of folder passes test, given the entry's name.
+template <typename Test>
+bool anyEntry(const std::string& folder, Test test) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > 4 && name.substr(0, 4) == "pcmC" && name.back() == 'p') {
+    if (test(std::string_view(entry->d_name))) {
       found = true;
       break;
     }
@@ -274,23 +273,37 @@ bool soundOutputMayExist(const std::string& root) {
        {"SDL_AUDIODRIVER", "AUDIODEV", "PULSE_SERVER", "PIPEWIRE_REMOTE", "ALSA_CONFIG_PATH"}) {
     if (!environment(name).empty()) return true;
   }
-  // A sound card: ALSA's playback devices, or OSS's.
-  if (hasAlsaPlayback(root + "/dev/snd") || exists(root + "/dev/dsp")) return true;
-  // A sound server of the user's (PipeWire, PulseAudio) or of the whole system (PulseAudio).
+  // A sound card: one of ALSA's playback devices ("pcmC0D0p": card 0, device 0, playback),
+  // or OSS's device.
+  const auto alsaPlayback = [](std::string_view name) {
+    return name.size() > 4 && name.substr(0, 4) == "pcmC" && name.back() == 'p';
+  };
+  if (anyEntry(root + "/dev/snd", alsaPlayback) || exists(root + "/dev/dsp")) return true;
+
+  // A sound server of the user's (PipeWire, PulseAudio) or of the whole system (PulseAudio),
+  // where their clients look for it.
+  const std::string home = environment("HOME");
+  std::string config = environment("XDG_CONFIG_HOME");
+  if (config.empty() && !home.empty()) config = home + "/.config";
   std::string runtime = environment("XDG_RUNTIME_DIR");
   if (runtime.empty()) runtime = root + "/run/user/" + std::to_string(getuid());
   std::string pulse = environment("PULSE_RUNTIME_PATH");
   if (pulse.empty()) pulse = runtime + "/pulse";
   std::string pipeWire = environment("PIPEWIRE_RUNTIME_DIR");
   if (pipeWire.empty()) pipeWire = runtime;
+  // Without XDG_RUNTIME_DIR, PulseAudio keeps its socket under the user's settings, in a
+  // folder named after the machine ("<machine id>-runtime").
+  const auto pulseOfMachine = [&config](std::string_view name) {
+    return name.ends_with("-runtime") &&
+           isSocket(config + "/pulse/" + std::string(name) + "/native");
+  };
   if (isSocket(pulse + "/native") || isSocket(pipeWire + "/pipewire-0") ||
-      isSocket(root + "/run/pulse/native")) {
+      isSocket(root + "/run/pulse/native") ||
+      (!config.empty() && anyEntry(config + "/pulse", pulseOfMachine))) {
     return true;
   }
+
   // ALSA set up by hand, which may send the sound anywhere (a network, a Bluetooth device).
-  std::string config = environment("XDG_CONFIG_HOME");
-  const std::string home = environment("HOME");
-  if (config.empty() && !home.empty()) config = home + "/.config";
   return exists(root + "/etc/asound.conf") || (!home.empty() && exists(home + "/.asoundrc")) ||
          (!config.empty() && exists(config + "/alsa/asoundrc"));
 }
