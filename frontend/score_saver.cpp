@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-ScoreSaver::ScoreSaver(bool onThread) : onThread_(onThread) {}
+ScoreSaver::ScoreSaver(bool onThread, bool checkSaves)
+    : onThread_(onThread), checkSaves_(checkSaves) {}
 
 ScoreSaver::~ScoreSaver() {
   {
@@ -54,8 +55,38 @@ void ScoreSaver::attempt(std::unique_lock<std::mutex>& lock) {
     outcomeReady_ = true;
     // A save asked for during this try still has to run: it may hold a newer record.
     if (!fresh_) pending_ = false;
+    checkDue_ = checkSaves_;
+    checkAt_ = std::chrono::steady_clock::now() + retryDelay;
   } else {
     retryAt_ = std::chrono::steady_clock::now() + retryDelay;
+  }
+  idle_.notify_all();
+}
+
+void ScoreSaver::check(std::unique_lock<std::mutex>& lock) {
+  checkDue_ = false;
+  const std::vector<ScoreRecord> records = records_;
+  const std::string path = path_;
+  busy_ = true;
+  lock.unlock();
+  HighScoreEntry stored[scoreEntryCount];
+  bool missing = false;
+  if (readScoreFile(stored, path.c_str())) {
+    HighScoreEntry merged[scoreEntryCount];
+    std::memcpy(merged, stored, sizeof merged);
+    mergeScoreRecords(merged, records.data(), records.size());
+    for (int i = 0; i < scoreEntryCount && !missing; ++i) {
+      missing = merged[i].score != stored[i].score ||
+                std::memcmp(merged[i].name, stored[i].name, scoreNameBytes) != 0;
+    }
+  }
+  lock.lock();
+  busy_ = false;
+  // Only a table that misses a record is written again: two copies that both checked a
+  // table holding everything must not replace it with two saves that close once more.
+  if (missing && !pending_) {
+    pending_ = true;
+    fresh_ = true;
   }
   idle_.notify_all();
 }
@@ -64,12 +95,19 @@ void ScoreSaver::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (stopping_) return;
-    if (pending_ && (fresh_ || std::chrono::steady_clock::now() >= retryAt_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_ && (fresh_ || now >= retryAt_)) {
       attempt(lock);
+      continue;
+    }
+    if (!pending_ && checkDue_ && now >= checkAt_) {
+      check(lock);
       continue;
     }
     if (pending_) {
       wake_.wait_until(lock, retryAt_);
+    } else if (checkDue_) {
+      wake_.wait_until(lock, checkAt_);
     } else {
       wake_.wait(lock);
     }
@@ -78,7 +116,11 @@ void ScoreSaver::run() {
 
 bool ScoreSaver::takeOutcome(Outcome& outcome) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!onThread_ && pending_ && std::chrono::steady_clock::now() >= retryAt_) attempt(lock);
+  if (!onThread_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!pending_ && checkDue_ && now >= checkAt_) check(lock);
+    if (pending_ && (fresh_ || now >= retryAt_)) attempt(lock);
+  }
   if (!outcomeReady_) return false;
   outcome = outcome_;
   outcomeReady_ = false;
@@ -94,6 +136,7 @@ bool ScoreSaver::finish() {
   if (worker_.joinable()) worker_.join();
   // The last try runs here, the worker gone: the game is ending and nothing waits on it.
   std::unique_lock<std::mutex> lock(mutex_);
+  if (!pending_ && checkDue_) check(lock);
   if (pending_) attempt(lock);
   return !pending_;
 }

@@ -26,11 +26,15 @@ class ScoreSaver {
 
   // How long a failed save waits before it is tried again. Each try waits up to a few
   // seconds for the lock itself, so a lock held for long is looked at every few seconds.
+  // Also how long after a save the table is read again, where saves are checked.
   static constexpr std::chrono::milliseconds retryDelay{1000};
 
   // The worker starts with the first save; onThread false runs every save inline on the
-  // caller's thread (the browser build, and tests of that path).
-  explicit ScoreSaver(bool onThread = platform::savesOnAThreadOfTheirOwn);
+  // caller's thread (the browser build, and tests of that path). checkSaves reads the table
+  // again a while after each save and saves once more when a record of the session is
+  // missing: another copy replaced it without having seen it (the browser's tabs).
+  explicit ScoreSaver(bool onThread = platform::savesOnAThreadOfTheirOwn,
+                      bool checkSaves = platform::savesMayBeReplacedUnseen);
   // Stops the worker without a last try (HighScoreTable calls finish first).
   ~ScoreSaver();
   ScoreSaver(const ScoreSaver&) = delete;
@@ -44,7 +48,7 @@ class ScoreSaver {
                const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes);
   // The game thread, every frame of the table: the outcome of the latest successful save,
   // once; false when there is no new one. Inline, a failed save whose wait is over is
-  // tried again here.
+  // tried again here, and a save whose check is due is checked.
   bool takeOutcome(Outcome& outcome);
   // The game ends: waits for the save under way, tries once more when a save has still
   // not succeeded, and stops the worker. True when no save is left undone.
@@ -55,9 +59,13 @@ class ScoreSaver {
  private:
   // One try of the save asked for; the lock is not held while it runs.
   void attempt(std::unique_lock<std::mutex>& lock);
+  // Reads the table saved last and asks for the save again when merging the session's
+  // records would change it; the lock is not held while it reads.
+  void check(std::unique_lock<std::mutex>& lock);
   void run();
 
   const bool onThread_;
+  const bool checkSaves_;
   std::mutex mutex_;
   std::condition_variable wake_;  // the worker: a new save, or the end
   std::condition_variable idle_;  // waitUntilIdle and finish: a try ended
@@ -72,6 +80,8 @@ class ScoreSaver {
   bool busy_ = false;      // a try is under way
   bool stopping_ = false;  // finish: the worker ends after its try
   std::chrono::steady_clock::time_point retryAt_{};
+  bool checkDue_ = false;  // checkSaves: the last successful save is to be read again
+  std::chrono::steady_clock::time_point checkAt_{};
   Outcome outcome_;
   bool outcomeReady_ = false;
 };

@@ -86,6 +86,17 @@ inline constexpr bool savesOnAThreadOfTheirOwn = false;
 inline constexpr bool savesOnAThreadOfTheirOwn = true;
 #endif
 
+// Whether another copy of the game can replace a saved table without having seen this
+// copy's save: in the browser, tabs share one storage but each learns of another's write
+// only milliseconds later, so of two saves that close the later drops the earlier's
+// record. ScoreSaver then reads the table again a moment after each save, and saves once
+// more when a record of the session is missing from it. Elsewhere saves merge under a lock.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool savesMayBeReplacedUnseen = true;
+#else
+inline constexpr bool savesMayBeReplacedUnseen = false;
+#endif
+
 // Where the per-user data directory is: base must exist already; the directories of below,
 // each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when
 // XDG_DATA_HOME is absolute, else $HOME, ".local", "share", "quobex2" when HOME is

@@ -9,9 +9,11 @@
 // localStorage answers synchronously, so a save is that same read-merge-write with nothing
 // in between; IndexedDB answers only in later events, which would need a frame loop that
 // waits or a save that merges after the game moved on. A tab's read sees what another tab
-// of the same site stored before, so two tabs that each save a record keep both (a
-// browser passes a write on to the other tabs within milliseconds; two saves closer than
-// that could still lose one, as two disks' worth of caches would).
+// of the same site stored before, so two tabs that each save a record keep both. A
+// browser passes a write on to the other tabs only within milliseconds, so of two saves
+// closer than that the later replaces the earlier's record: the game reads the table again
+// a moment after each save and saves once more when its record is missing
+// (savesMayBeReplacedUnseen).
 //
 // The game never stops for the storage: when the page may not use it (blocked by the
 // browser's settings, a private window that refuses it: reading it throws), when it is

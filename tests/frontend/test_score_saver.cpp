@@ -4,6 +4,7 @@
 // the end of the game says which file still misses a record. Also run under TSan.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,53 @@ TEST_F(ScoreSaverTest, FailedSaveIsTriedAgainOnAThreadAndInline) {
     ASSERT_TRUE(written);
     EXPECT_EQ(outcome.recordsWritten, 3u);
     EXPECT_EQ(onDisk(4), (std::vector<std::string>{"Bob:50", "Cy:45", "Ann:40", ":0", ":0"}));
+    EXPECT_TRUE(saver.finish());
+  }
+}
+
+// The inode of "hiscores": each save puts a new file in its place.
+ino_t hiscoresInode() {
+  struct stat status {};
+  return ::stat("hiscores", &status) == 0 ? status.st_ino : 0;
+}
+
+// Where another copy may replace the table without having seen this one's save (the
+// browser's tabs), the saver reads the table again a while after each save: a record
+// missing from it is saved again, merged with what the other copy wrote, and a table that
+// holds every record is left as it is.
+TEST_F(ScoreSaverTest, ARecordAnotherCopyReplacedUnseenIsSavedAgain) {
+  for (const bool onThread : {true, false}) {
+    SCOPED_TRACE(onThread ? "on a thread" : "inline");
+    fs::remove_all("hiscores");
+    ScoreSaver saver(onThread, /*checkSaves=*/true);
+    HighScoreEntry table[scoreEntryCount] = {};
+    const std::vector<ScoreRecord> records{{4, named("Ann", 40)}};
+    saver.request("hiscores", table, records, ScoreSaveBytes{});
+    saver.waitUntilIdle();
+    ScoreSaver::Outcome outcome;
+    ASSERT_TRUE(saver.takeOutcome(outcome));
+
+    // Another copy's save of the same moment, from a table that never held Ann.
+    HighScoreEntry other[scoreEntryCount] = {};
+    other[5 * (4 - 1)] = named("Bob", 50);
+    ASSERT_TRUE(writeScoreFile(other, "hiscores"));
+    bool written = false;
+    for (int i = 0; i < 100 && !written; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      written = saver.takeOutcome(outcome);
+    }
+    ASSERT_TRUE(written) << "the replaced record was not saved again";
+    const std::vector<std::string> both{"Bob:50", "Ann:40", ":0", ":0", ":0"};
+    EXPECT_EQ(onDisk(4), both);
+    EXPECT_EQ(placesOf(outcome.entries, 4), both);
+
+    // Past the next check: the table holds every record, so it is not written again.
+    const ino_t inode = hiscoresInode();
+    for (int i = 0; i < 32; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_FALSE(saver.takeOutcome(outcome));
+    }
+    EXPECT_EQ(hiscoresInode(), inode);
     EXPECT_TRUE(saver.finish());
   }
 }

@@ -1,5 +1,6 @@
 // The score table in the browser: kept in the page's localStorage in the desktop's
-// "hiscores" format, merged by every save so that two tabs keep both records, kept in
+// "hiscores" format, merged by every save so that two tabs keep both records (read again
+// after each save, in case another tab's save of the same moment replaced it), kept in
 // memory (with one notice) when the page may not store anything, and moved to and from a
 // desktop's file by the page's Download and Load buttons. Debian's chromium, headless,
 // loads the test page from a local static server.
@@ -95,6 +96,41 @@ test('two tabs that each save a record keep both', async () => {
     await typeName(second, 'Bob');
     const names = readTable(await storedTableWith(second, 'Bob')).map((line) => line.split(' ').slice(3).join(' '));
     assert.deepEqual(names.sort(), ['Ann', 'Bob']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a record another tab replaced in the same moment is saved again', async () => {
+  const context = await web.browser.newContext();
+  try {
+    const page = await context.newPage();
+    await openGame(page, web.server.url);
+    await playToRecord(page);
+    // Another tab's save of the same moment, from a table that never held this tab's record:
+    // its write lands in the storage just after this tab's save.
+    const other = desktopTable([{ level: 10, place: 1, name: 'Bob', score: 999 }],
+      [2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4]);
+    await page.evaluate(([key, text]) => {
+      const setItem = Storage.prototype.setItem;
+      let replaced = false;
+      Storage.prototype.setItem = function (name, value) {
+        setItem.call(this, name, value);
+        if (name !== key || replaced) return;
+        replaced = true;
+        setTimeout(() => setItem.call(this, name, text), 0);
+      };
+    }, [storageKey, other.toString('base64')]);
+    await typeName(page, 'Ann');
+    // A moment later the game reads the table again, misses its record and saves it merged.
+    let names = [];
+    for (let i = 0; i < 100; ++i) {
+      const table = await storedTable(page);
+      names = table ? readTable(table).map((line) => line.split(' ').slice(3).join(' ')).sort() : [];
+      if (names.length === 2) break;
+      await sleep(100);
+    }
+    assert.deepEqual(names, ['Ann', 'Bob']);
   } finally {
     await context.close();
   }
