@@ -134,6 +134,7 @@ bool isSocket(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// Whether anything (a file, a folder, a device) is at path.
 bool exists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0;
