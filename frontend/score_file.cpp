@@ -100,8 +100,9 @@ int makeRoomForScore(HighScoreEntry levelEntries[places], uint32_t score) {
   return p + 1;
 }
 
-void mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                        size_t count) {
+  bool changed = false;
   for (size_t r = 0; r < count; ++r) {
     const int level = records[r].level < 1 ? 1 : (records[r].level > 10 ? 10 : records[r].level);
     HighScoreEntry* levelEntries = entries + places * (level - 1);
@@ -112,8 +113,11 @@ void mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecor
                 std::memcmp(levelEntries[p].name, added.name, scoreNameBytes) == 0;
     if (present) continue;
     const int place = makeRoomForScore(levelEntries, added.score);
-    if (place >= 0) levelEntries[place] = added;
+    if (place < 0) continue;
+    levelEntries[place] = added;
+    changed = true;
   }
+  return changed;
 }
 
 namespace {

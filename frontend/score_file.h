@@ -83,8 +83,9 @@ ScoreSaveBytes drawScoreSaveBytes();
 // Puts each record into its level's five places by the usual rules (makeRoomForScore),
 // unless that level already holds the same entry (name bytes and score alike): merging a
 // table with records it holds already changes nothing, so a record may be merged into every
-// read and every save. Records that beat none of the five are left out.
-void mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
+// read and every save. Records that beat none of the five are left out. True when a record
+// was put in: the table missed it (ScoreSaver's check after a save asks that).
+bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                        size_t count);
 
 // The saver's save (ScoreSaver, off the game thread): under the save's lock the table on

@@ -70,16 +70,8 @@ void ScoreSaver::check(std::unique_lock<std::mutex>& lock) {
   busy_ = true;
   lock.unlock();
   HighScoreEntry stored[scoreEntryCount];
-  bool missing = false;
-  if (readScoreFile(stored, path.c_str())) {
-    HighScoreEntry merged[scoreEntryCount];
-    std::memcpy(merged, stored, sizeof merged);
-    mergeScoreRecords(merged, records.data(), records.size());
-    for (int i = 0; i < scoreEntryCount && !missing; ++i) {
-      missing = merged[i].score != stored[i].score ||
-                std::memcmp(merged[i].name, stored[i].name, scoreNameBytes) != 0;
-    }
-  }
+  const bool missing = readScoreFile(stored, path.c_str()) &&
+                       mergeScoreRecords(stored, records.data(), records.size());
   lock.lock();
   busy_ = false;
   // Only a table that misses a record is written again: two copies that both checked a
@@ -91,16 +83,24 @@ void ScoreSaver::check(std::unique_lock<std::mutex>& lock) {
   idle_.notify_all();
 }
 
+bool ScoreSaver::saveDue(std::chrono::steady_clock::time_point now) const {
+  return pending_ && (fresh_ || now >= retryAt_);
+}
+
+bool ScoreSaver::checkDueBy(std::chrono::steady_clock::time_point now) const {
+  return !pending_ && checkDue_ && now >= checkAt_;
+}
+
 void ScoreSaver::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (stopping_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (pending_ && (fresh_ || now >= retryAt_)) {
+    if (saveDue(now)) {
       attempt(lock);
       continue;
     }
-    if (!pending_ && checkDue_ && now >= checkAt_) {
+    if (checkDueBy(now)) {
       check(lock);
       continue;
     }
@@ -118,8 +118,8 @@ bool ScoreSaver::takeOutcome(Outcome& outcome) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!onThread_) {
     const auto now = std::chrono::steady_clock::now();
-    if (!pending_ && checkDue_ && now >= checkAt_) check(lock);
-    if (pending_ && (fresh_ || now >= retryAt_)) attempt(lock);
+    if (checkDueBy(now)) check(lock);
+    if (saveDue(now)) attempt(lock);
   }
   if (!outcomeReady_) return false;
   outcome = outcome_;

@@ -62,6 +62,10 @@ class ScoreSaver {
   // Reads the table saved last and asks for the save again when merging the session's
   // records would change it; the lock is not held while it reads.
   void check(std::unique_lock<std::mutex>& lock);
+  // Whether a save asked for (new, or failed and past its wait) is to be tried now, and
+  // whether the last save's check is; mutex_ held.
+  bool saveDue(std::chrono::steady_clock::time_point now) const;
+  bool checkDueBy(std::chrono::steady_clock::time_point now) const;
   void run();
 
   const bool onThread_;

@@ -13,34 +13,11 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/scoped_variable.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets or unsets an environment variable for one test, restoring it afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) previous_ = old, hadValue_ = true;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (hadValue_)
-      ::setenv(name_, previous_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string previous_;
-  bool hadValue_ = false;
-};
 
 TEST(UserData, DirectoryFromTheEnvironment) {
   struct Case {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,9 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl.h"
+#include "tests/scoped_variable.h"
 #include "tests/sdl/sound_probe.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -354,38 +357,21 @@ TEST(SdlSound, ASoundWhileTheDeviceClosesPlaysOnceItIsOpenAgainUnlessSilenceCuts
 class NoSoundSettings {
  public:
   NoSoundSettings() {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved.emplace_back(value != nullptr, value != nullptr ? value : "");
-      unsetenv(name);
+    for (const char* name : {"SDL_AUDIODRIVER", "AUDIODEV", "PULSE_SERVER", "PIPEWIRE_REMOTE",
+                             "ALSA_CONFIG_PATH", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH",
+                             "PIPEWIRE_RUNTIME_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+      cleared.emplace_back(name, nullptr);
     }
   }
-  ~NoSoundSettings() {
-    for (size_t i = 0; i < std::size(names); ++i) {
-      if (saved[i].first) setenv(names[i], saved[i].second.c_str(), 1);
-    }
-  }
-  NoSoundSettings(const NoSoundSettings&) = delete;
-  NoSoundSettings& operator=(const NoSoundSettings&) = delete;
 
  private:
-  static constexpr const char* names[] = {"SDL_AUDIODRIVER",    "AUDIODEV",
-                                          "PULSE_SERVER",       "PIPEWIRE_REMOTE",
-                                          "ALSA_CONFIG_PATH",   "XDG_RUNTIME_DIR",
-                                          "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR",
-                                          "XDG_CONFIG_HOME",    "HOME"};
-  std::vector<std::pair<bool, std::string>> saved;
+  std::deque<ScopedVariable> cleared;  // a deque: its elements never move
 };
 
-// A fresh folder standing for the system's root, removed with everything in it. Short, so
-// that a socket's path in it fits a socket address.
+// A fresh folder standing for the system's root, removed with everything in it.
 class FakeRoot {
  public:
-  FakeRoot() {
-    char name[] = "/tmp/quobex-root-XXXXXX";
-    EXPECT_NE(mkdtemp(name), nullptr);
-    path = name;
-  }
+  FakeRoot() : path(makeTempDirectory("quobex-root-").string()) {}
   ~FakeRoot() { std::filesystem::remove_all(path); }
   FakeRoot(const FakeRoot&) = delete;
   FakeRoot& operator=(const FakeRoot&) = delete;
@@ -409,7 +395,7 @@ class FakeRoot {
     close(fd);
   }
 
-  std::string path;
+  const std::string path;
 };
 
 TEST(SdlSound, SoundIsTriedOnlyWhereSomethingCanPlayIt) {
