@@ -71,55 +71,68 @@ for file in "${files[@]}"; do
   fi
 done
 
-# Every include line, read first; the files they reach are then resolved in one go.
-where=() from=() texts=() paths=() candidates=()
+# Every include line, read first; the files they reach are then resolved in one go. A file
+# reached that is not code by its name (a ".inc", a ".def") is read the same way in the next
+# round, since the compiler reads it as code: until no new file is reached.
+where=() from=() texts=() paths=() candidates=() real=()
 include='^[[:space:]]*#[[:space:]]*include'
 named="${include}[[:space:]]*([<\"])([^>\"]+)[>\"]"
-while IFS= read -r hit; do
-  file=${hit%%:*}
-  rest=${hit#*:}
-  line=${rest%%:*}
-  text=${rest#*:}
-  unit_of "$file"
-  owner=$unit
-  if ! [[ $text =~ $named ]]; then
-    complain "$file:$line: an include that names no file in quotes or angle brackets: $text"
-    continue
-  fi
-  quote=${BASH_REMATCH[1]}
-  path=${BASH_REMATCH[2]}
-  if [[ $path =~ (^|/)\.\.(/|$) ]]; then
-    complain "$file:$line: an include may not climb with \"..\"; write it from the project root: $text"
-    continue
-  fi
-  # As the compiler looks: a quoted name beside the file first, then from the root.
-  candidate=
-  if [ "$quote" = '"' ] && [[ $file == */* ]] && [ -e "${file%/*}/$path" ]; then
-    candidate=${file%/*}/$path
-  elif [ -e "$path" ]; then
-    candidate=$path
-  fi
-  where+=("$file:$line")
-  from+=("$owner")
-  texts+=("$text")
-  paths+=("$path")
-  candidates+=("$candidate")
-done < <([ ${#files[@]} -eq 0 ] || grep -HnE "$include" -- "${files[@]}")
+declare -A scanned=()
+batch=("${files[@]}")
+while [ ${#batch[@]} -gt 0 ]; do
+  for file in "${batch[@]}"; do scanned[$file]=1; done
+  first=${#where[@]}
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    text=${rest#*:}
+    unit_of "$file"
+    owner=$unit
+    if ! [[ $text =~ $named ]]; then
+      complain "$file:$line: an include that names no file in quotes or angle brackets: $text"
+      continue
+    fi
+    quote=${BASH_REMATCH[1]}
+    path=${BASH_REMATCH[2]}
+    if [[ $path =~ (^|/)\.\.(/|$) ]]; then
+      complain "$file:$line: an include may not climb with \"..\"; write it from the project root: $text"
+      continue
+    fi
+    # As the compiler looks: a quoted name beside the file first, then from the root.
+    candidate=
+    if [ "$quote" = '"' ] && [[ $file == */* ]] && [ -e "${file%/*}/$path" ]; then
+      candidate=${file%/*}/$path
+    elif [ -e "$path" ]; then
+      candidate=$path
+    fi
+    where+=("$file:$line")
+    from+=("$owner")
+    texts+=("$text")
+    paths+=("$path")
+    candidates+=("$candidate")
+  done < <(grep -HnE "$include" -- "${batch[@]}")
 
-# The real path of every file reached, relative to the root ("../..." when outside it).
-real=()
-reached=()
-for i in "${!candidates[@]}"; do [ -z "${candidates[$i]}" ] || reached+=("${candidates[$i]}"); done
-if [ ${#reached[@]} -gt 0 ]; then
+  # The real path of every file reached, relative to the root ("../..." when outside it).
+  reached=()
+  for ((i = first; i < ${#candidates[@]}; i++)); do
+    [ -z "${candidates[$i]}" ] || reached+=("${candidates[$i]}")
+  done
+  batch=()
+  [ ${#reached[@]} -gt 0 ] || continue
   mapfile -t resolved < <(realpath -m --relative-to=. -- "${reached[@]}")
   next=0
-  for i in "${!candidates[@]}"; do
-    if [ -n "${candidates[$i]}" ]; then
-      real[i]=${resolved[next]}
-      next=$((next + 1))
+  for ((i = first; i < ${#candidates[@]}; i++)); do
+    [ -n "${candidates[$i]}" ] || continue
+    real[i]=${resolved[next]}
+    next=$((next + 1))
+    target=${real[$i]}
+    if [[ $target != ../* && $target != /* && -f $target && -z ${scanned[$target]:-} ]]; then
+      scanned[$target]=1
+      batch+=("$target")
     fi
   done
-fi
+done
 
 for i in "${!where[@]}"; do
   owner=${from[$i]}

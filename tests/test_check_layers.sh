@@ -73,6 +73,19 @@ for violation in "${violations[@]}"; do
   (cd "$copy" && rmdir -p --ignore-fail-on-non-empty "$folder")
 done
 
+# A file of any extension that code includes is code: a ".inc" that game/ includes may not
+# reach app/ either, and the check must say so of the ".inc".
+printf '#include "game/planted.inc"\n' >"$copy/game/planted.cpp"
+printf '#include "%s"\n' "$app" >"$copy/game/planted.inc"
+if out=$(bash "$copy/tests/check_layers.sh" "$copy" 2>&1); then
+  fail "an app include in a .inc that game/ includes: let through"
+elif ! grep -q "game/planted.inc" <<<"$out"; then
+  fail "an app include in a .inc that game/ includes: rejected without naming it: $out"
+else
+  echo "ok: an app include in a .inc that game/ includes: $(head -n 1 <<<"$out")"
+fi
+rm -f "$copy/game/planted.cpp" "$copy/game/planted.inc"
+
 # What the compiler refuses in game/'s view, and what it takes there.
 # Compiled from the scratch directory: a quoted include of source read from standard input
 # is looked up in the working directory first, which must not be the source tree.
