@@ -88,11 +88,12 @@ function countFileReads() {
     const original = FileReader.prototype[name];
     FileReader.prototype[name] = function (blob, ...args) { note(blob); return original.call(this, blob, ...args); };
   }
-  const OriginalResponse = window.Response;
-  window.Response = function (body, init) {
-    if (body instanceof Blob) note(body);
-    return new OriginalResponse(body, init);
-  };
+  window.Response = new Proxy(window.Response, {
+    construct(target, args) {
+      if (args[0] instanceof Blob) note(args[0]);
+      return Reflect.construct(target, args);
+    },
+  });
 }
 
 test('a name typed with a Czech letter is saved in the desktop format and shown after a reload', async () => {

@@ -20,6 +20,7 @@ import { desktopTable, firstPlaceNames, readTable, sleep } from './scores_suppor
 const nodeDir = process.env.QUOBEX_WEB_NODE || path.join(root, 'build/web-node');
 const require = createRequire(path.join(nodeDir, 'package.json'));
 const { Builder, Key } = require('selenium-webdriver');
+const { Pointer } = require('selenium-webdriver/lib/input');
 
 const driverProgram = process.env.QUOBEX_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 // The game-over sound's resource number (resources/resources.txt).
@@ -224,15 +225,25 @@ test('webkit: a loaded table file joins the stored one', async () => {
   assert.deepEqual(readTable(await storedTable()).sort(), ['5 1 900 Ann', '5 2 500 Bo']);
 });
 
-test('webkit: touch gestures', async (t) => {
-  // W3C touch input is a pointer action of type "touch"; WebKitWebDriver may refuse it.
-  try {
-    await web.driver.actions({ async: true })
-      .insert(new (require('selenium-webdriver/lib/input').Pointer)('finger', 'touch'))
-      .perform();
-  } catch (error) {
-    t.skip(`WebKitWebDriver cannot send touch input: ${error.message}`);
-    return;
+test('webkit: touch input (WebKitWebDriver sends it as the mouse)', async (t) => {
+  await openGame();
+  await web.page.evaluate(() => {
+    window.pointerSeen = [];
+    for (const type of ['pointerdown', 'pointerup', 'touchstart', 'touchend']) {
+      document.getElementById('screen').addEventListener(type,
+        (e) => window.pointerSeen.push(`${type}:${e.pointerType || 'touch'}`));
+    }
+  });
+  // A tap as W3C WebDriver writes one: a pointer of type "touch" pressed and released.
+  const finger = new Pointer('finger', Pointer.Type.TOUCH);
+  const canvas = await web.driver.findElement({ id: 'screen' });
+  await web.driver.actions().insert(finger, finger.move({ origin: canvas }), finger.press(),
+    finger.release()).perform();
+  const seen = await web.page.evaluate(() => window.pointerSeen);
+  // The tap reaches the page as a press and a release, which the page takes as a click.
+  assert.ok(seen.includes('pointerdown:mouse') || seen.includes('pointerdown:touch'), seen.join(' '));
+  if (!seen.some((event) => event.endsWith(':touch'))) {
+    t.skip(`WebKitWebDriver delivers a touch pointer as the mouse (${seen.join(' ')}): ` +
+      'no touch events, so the touch gestures are checked only in chromium\'s mobile emulation');
   }
-  t.skip('the touch gestures are checked in chromium with mobile emulation');
 });
