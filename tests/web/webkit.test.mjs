@@ -125,13 +125,13 @@ async function litText() {
   });
 }
 
-// The text once it holds still for a moment.
+// The text once it held still for a second (longer than the name's cursor blinks).
 async function steadyText() {
-  let shown = '';
-  for (let i = 0; i < 50; ++i) {
-    await sleep(200);
+  let shown = '', same = 0;
+  for (let i = 0; i < 100 && same < 4; ++i) {
+    await sleep(250);
     const now = await litText();
-    if (now === shown && now.includes('1')) break;
+    same = now === shown && now.includes('1') ? same + 1 : 0;
     shown = now;
   }
   return shown;
@@ -197,7 +197,12 @@ test('webkit: a game played by keys, a name typed as its record, kept after a re
   await press(Key.ARROW_DOWN);
   await press(Key.ARROW_DOWN);
   await press(Key.ENTER);
-  assert.equal(await steadyText(), shown, 'the reloaded game shows the table as it was saved');
+  let again = '';
+  for (let i = 0; i < 50 && again !== shown; ++i) {
+    await sleep(200);
+    again = await litText();
+  }
+  assert.ok(again === shown, 'the reloaded game shows the table as it was saved');
 });
 
 test('webkit: a loaded table file joins the stored one', async () => {
