@@ -6,7 +6,10 @@
 #include "app/program.h"
 #include "app/recording.h"
 #include "app/user_data.h"
+#include "frontend/high_score_table.h"
+#include "frontend/score_file.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 int main(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);
@@ -26,5 +29,10 @@ int main(int argc, char* argv[]) {
   }
   // Before anything else, so that everything after sees the data directory as its own.
   if (line.userData) enterUserDataDirectory();
+  // A table file the player hands the browser page joins the game's own table.
+  platform::acceptTableFiles([](const uint8_t* bytes, size_t size) {
+    const ScoreFileMerge merge = mergeScoreFile(bytes, size, scoreFileName);
+    return merge.isTable ? merge.recordsAdded : -1;
+  });
   return runProgram(line.scale, line.recordPath.empty() ? nullptr : &recorder);
 }

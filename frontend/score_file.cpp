@@ -122,6 +122,16 @@ bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecor
 
 namespace {
 
+// The table a save finds at path, its bytes in image; false when there is none, a damaged
+// one then kept apart where the system keeps such copies.
+bool readTableUnderLock(const platform::FileReplacement& replacement, const char* path,
+                        uint8_t image[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
+  if (!replacement.readCurrent(image, scoreFileSize)) return false;
+  if (decodeScoreFile(image, entries)) return true;
+  platform::keepDamagedCopy(path);
+  return false;
+}
+
 // A save of entries to path. With a merged place (level 1..10, place 0..4) the table on
 // disk, when there is one, takes that entry by the usual rules and becomes entries.
 bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
@@ -132,8 +142,7 @@ bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::W
   if (!replacement.ready()) return false;
   uint8_t image[scoreFileSize];
   HighScoreEntry onDisk[scoreEntryCount];
-  if (mergedLevel > 0 && replacement.readCurrent(image, scoreFileSize) &&
-      decodeScoreFile(image, onDisk)) {
+  if (mergedLevel > 0 && readTableUnderLock(replacement, path, image, onDisk)) {
     const int first = places * (mergedLevel - 1);
     const HighScoreEntry added = entries[first + mergedPlace];
     const int place = makeRoomForScore(onDisk + first, added.score);
@@ -169,7 +178,7 @@ bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord
   HighScoreEntry table[scoreEntryCount];
   std::memcpy(table, entries, sizeof table);
   HighScoreEntry onDisk[scoreEntryCount];
-  if (replacement.readCurrent(image, scoreFileSize) && decodeScoreFile(image, onDisk))
+  if (readTableUnderLock(replacement, path, image, onDisk))
     std::memcpy(table, onDisk, sizeof table);
   mergeScoreRecords(table, records, count);
   encodeScoreFile(table, bytes, image);
@@ -178,7 +187,45 @@ bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord
   return true;
 }
 
+ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* path,
+                              platform::WriteStep writeStep) {
+  ScoreFileMerge result;
+  HighScoreEntry incoming[scoreEntryCount];
+  if (size != scoreFileSize || !decodeScoreFile(bytes, incoming)) return result;
+  result.isTable = true;
+  platform::FileReplacement replacement(path);
+  if (!replacement.ready()) return result;
+  uint8_t image[scoreFileSize];
+  HighScoreEntry stored[scoreEntryCount];
+  if (!readTableUnderLock(replacement, path, image, stored)) {
+    for (const HighScoreEntry& entry : incoming) result.recordsAdded += entry.score > 0 ? 1 : 0;
+    result.saved = replacement.commit(bytes, scoreFileSize, writeStep);
+    return result;
+  }
+  // Level by level, best first: each record lands below the stored ones of its score and
+  // the file's own order stays.
+  for (int e = 0; e < scoreEntryCount; ++e) {
+    if (incoming[e].score == 0) continue;
+    const ScoreRecord record{e / places + 1, incoming[e]};
+    if (mergeScoreRecords(stored, &record, 1)) ++result.recordsAdded;
+  }
+  if (result.recordsAdded == 0) {
+    result.saved = true;
+    return result;
+  }
+  // The stored file's own key and filler: they stand before the scrambled records as written.
+  ScoreSaveBytes kept;
+  for (size_t i = 0; i < scoreKeyBytes; ++i) kept.key[i] = image[i] ^ scoreFileMask[i];
+  std::memcpy(kept.filler, image + fillerOffset, sizeof kept.filler);
+  encodeScoreFile(stored, kept, image);
+  result.saved = replacement.commit(image, scoreFileSize, writeStep);
+  return result;
+}
+
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path) {
   uint8_t image[scoreFileSize];
-  return platform::readWholeFile(path, image, scoreFileSize) && decodeScoreFile(image, entries);
+  if (!platform::readWholeFile(path, image, scoreFileSize)) return false;
+  if (decodeScoreFile(image, entries)) return true;
+  platform::keepDamagedCopy(path);
+  return false;
 }

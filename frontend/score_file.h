@@ -97,8 +97,27 @@ bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord
                       size_t count, const char* path, const ScoreSaveBytes& bytes,
                       platform::WriteStep writeStep = platform::writeAll);
 
+// What mergeScoreFile made of a table file from elsewhere.
+struct ScoreFileMerge {
+  bool isTable = false;  // the bytes are a table: 1500 of them, passing the check
+  int recordsAdded = 0;  // the file's records (places with a score) the table at path took
+  bool saved = false;    // the name holds the table with them (also when none was new)
+};
+
+// A "hiscores" file brought from elsewhere (the browser page's "Load scores") joins the
+// table at path by the rule of two games' saves, so that no stored record is lost: read
+// with the game's own reader (size, then check value; anything else is refused and the
+// table at path untouched), each of its places holding a score is merged in as a record
+// (mergeScoreRecords), under the save's lock. The stored table is written again only when
+// it took a record, under its own key and filler (nothing drawn: a load is no game's
+// input). Where no table is stored (nothing, or a damaged one, which keepDamagedCopy keeps
+// apart first) the file becomes the table byte for byte. The rules of writeScoreFile hold.
+ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* path,
+                              platform::WriteStep writeStep = platform::writeAll);
+
 // Reads path into the 50 entries (HighScoreTable::load and showLevel call it). True when
 // path is (or links to) a regular file of exactly 1500 bytes that passes the check;
 // otherwise, and for a FIFO, device, socket or directory, entries are untouched. Never
-// blocks, never changes or removes the file.
+// blocks, never changes or removes the file (a file of the right size that fails the check
+// goes to platform::keepDamagedCopy, which the browser keeps a copy of).
 bool readScoreFile(HighScoreEntry entries[scoreEntryCount], const char* path);

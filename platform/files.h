@@ -97,6 +97,20 @@ inline constexpr bool savesMayBeReplacedUnseen = true;
 inline constexpr bool savesMayBeReplacedUnseen = false;
 #endif
 
+// The file at path was read and is no table (the reader's check refused it): where the
+// system keeps such a file apart, its bytes are kept under a second name before a save
+// replaces them. The browser keeps the stored value as "hiscores-damaged", which the page
+// offers for download; the desktop leaves the file where it is until the next save
+// replaces it, as it always has. The score file's readers and saves call it.
+void keepDamagedCopy(const char* path);
+
+// What takes the bytes of a table file the player hands the program from elsewhere (the
+// browser page's "Load scores"): how many records the stored table took from them, or -1
+// when they are no table (the stored table then untouched). main sets it once, before the
+// game starts; the desktop has no such button and never calls it.
+using TableFileMerge = int (*)(const uint8_t* bytes, size_t size);
+void acceptTableFiles(TableFileMerge merge);
+
 // Where the per-user data directory is: base must exist already; the directories of below,
 // each inside the one before, are made when missing. Linux: $XDG_DATA_HOME, "quobex2" when
 // XDG_DATA_HOME is absolute, else $HOME, ".local", "share", "quobex2" when HOME is

@@ -582,6 +582,12 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
   return false;
 }
 
+// A damaged table stays where it is until the next save replaces it.
+void keepDamagedCopy(const char*) {}
+
+// No page hands the desktop game a file: the table is the file itself.
+void acceptTableFiles(TableFileMerge) {}
+
 DataDirectory userDataDirectory() {
   // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
   const char* xdg = std::getenv("XDG_DATA_HOME");

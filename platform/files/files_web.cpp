@@ -21,6 +21,13 @@
 // page's memory (every table read or saved this session), the page says so once in its
 // notice line, and saves go on trying the storage. An entry that is not base64 of exactly
 // the expected size reads as a damaged file does: not at all (an empty table).
+//
+// A damaged table is not simply lost to the next save: the moment it is found (not base64
+// of 1500 bytes, seen here; or 1500 bytes that fail the check, which the game's reader
+// says through keepDamagedCopy), the stored value is copied to "quobex2/hiscores-damaged",
+// and the page offers it for download until the player takes it. A file the player loads
+// goes through the game's own reader and merge (acceptTableFiles): the page hands its
+// bytes over and says what came of them.
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -41,6 +48,8 @@ EM_JS(void, installStorage, (), {
   var prefix = "quobex2/";
   var memory = {};  // name -> Uint8Array: the tables read or saved this session
   var noticeGiven = false;
+  var writeRefused = false;  // a write since load began went to the memory copy alone
+  var damagedSuffix = "-damaged";
 
   function notice(text) {
     if (noticeGiven) return;
@@ -64,8 +73,25 @@ EM_JS(void, installStorage, (), {
   var unavailable = "This browser does not let the page keep data, so the high scores " +
                     "last only until the page is closed.";
 
+  // Keeps the stored value of name, whatever it holds, as name + "-damaged" and tells the
+  // page, which offers it for download. The latest damaged value is the one kept.
+  function keepAside(name) {
+    var s = storage();
+    if (!s) return;
+    try {
+      var text = s.getItem(prefix + name);
+      if (text === null) return;
+      if (s.getItem(prefix + name + damagedSuffix) !== text) {
+        s.setItem(prefix + name + damagedSuffix, text);
+      }
+    } catch (e) {
+      return;
+    }
+    if (root.quobexPage && root.quobexPage.scoresDamaged) root.quobexPage.scoresDamaged();
+  }
+
   // The bytes of a file: {status: "ok", bytes} from the storage or the memory copy,
-  // "missing", or "damaged" (not base64 of size bytes).
+  // "missing", or "damaged" (not base64 of size bytes, then kept aside).
   function read(name, size) {
     var s = storage();
     var text = null;
@@ -90,10 +116,11 @@ EM_JS(void, installStorage, (), {
     var bytes;
     try {
       var binary = atob(text);
-      if (binary.length !== size) return {status: "damaged"};
+      if (binary.length !== size) throw new RangeError("not " + size + " bytes");
       bytes = new Uint8Array(size);
       for (var i = 0; i < size; ++i) bytes[i] = binary.charCodeAt(i);
     } catch (e) {
+      keepAside(name);
       return {status: "damaged"};
     }
     memory[name] = bytes;
@@ -107,12 +134,14 @@ EM_JS(void, installStorage, (), {
     var s = storage();
     if (!s) {
       notice(unavailable);
+      writeRefused = true;
       return false;
     }
     try {
       s.setItem(prefix + name, toBase64(bytes));
       return true;
     } catch (e) {
+      writeRefused = true;
       var full = e && (e.name === "QuotaExceededError" || e.name === "NS_ERROR_DOM_QUOTA_REACHED" ||
                        e.code === 22);
       notice(full ? "The browser's storage for this page is full, so the high scores last " +
@@ -123,25 +152,89 @@ EM_JS(void, installStorage, (), {
   }
 
   var tableName = "hiscores", tableSize = 1500;
+  var notATable = "That file is not a Quobex 2 high score table";
   root.quobexScores = {
     read: read,
     write: write,
+    keepAside: keepAside,
     // The table as the desktop's "hiscores" file, or null when none was saved yet.
     table: function() {
       var r = read(tableName, tableSize);
       return r.status === "ok" ? r.bytes : null;
     },
-    // Takes a "hiscores" file's bytes as the table (the menu shows it when it opens the
-    // table next; a record of a game merges into it). A message for the notice line.
+    // The notice for a chosen file of size bytes that is refused by its size alone, before
+    // anything of it is read; null when load is to read it.
+    refuses: function(size) {
+      return size === tableSize ? null : notATable + " (a hiscores file has " + tableSize +
+                                         " bytes); the high scores are unchanged.";
+    },
+    // Hands a chosen file's bytes to the game, which checks them as it checks its own file
+    // and merges their records into the table (the menu shows it when it opens the table
+    // next). A message for the notice line.
     load: function(bytes) {
-      if (bytes.length !== tableSize) {
-        return "That file is not a Quobex 2 high score table (a hiscores file has " +
-               tableSize + " bytes).";
+      var refusal = root.quobexScores.refuses(bytes.length);
+      if (refusal) return refusal;
+      if (typeof _webMergeTableFile !== "function" || !_webTableFileAccepted()) {
+        return "The game is still starting: load the file again in a moment.";
       }
-      return write(tableName, bytes) ? "High scores loaded."
-                                     : "High scores loaded for this session only.";
+      HEAPU8.set(bytes, _webTableFileBuffer());
+      writeRefused = false;
+      var added = _webMergeTableFile();
+      if (added < 0) return notATable + ", or it is damaged; the high scores are unchanged.";
+      if (added === 0) return "That file holds no record the high score table lacks.";
+      var said = added === 1 ? "1 record loaded" : added + " records loaded";
+      return writeRefused ? said + ", for this session only." : said + ".";
+    },
+    // The damaged table kept aside, as the bytes it held (or its text, when that was not
+    // base64), or null when none is kept.
+    damaged: function() {
+      var s = storage();
+      var text = null;
+      try {
+        text = s ? s.getItem(prefix + tableName + damagedSuffix) : null;
+      } catch (e) {
+        return null;
+      }
+      if (text === null) return null;
+      try {
+        var binary = atob(text);
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+      } catch (e) {
+        return new TextEncoder().encode(text);
+      }
+    },
+    // The player downloaded the damaged table: the page forgets it, and the stored table
+    // too while it is still that damaged value (it reads as none either way).
+    forgetDamaged: function() {
+      var s = storage();
+      if (!s) return;
+      try {
+        var text = s.getItem(prefix + tableName + damagedSuffix);
+        if (text !== null && s.getItem(prefix + tableName) === text) {
+          s.removeItem(prefix + tableName);
+        }
+        s.removeItem(prefix + tableName + damagedSuffix);
+      } catch (e) {
+      }
     }
   };
+  // A damaged table kept by an earlier visit is still offered.
+  var s = storage();
+  try {
+    if (s && s.getItem(prefix + tableName + damagedSuffix) !== null &&
+        root.quobexPage && root.quobexPage.scoresDamaged) {
+      root.quobexPage.scoresDamaged();
+    }
+  } catch (e) {
+  }
+});
+
+// Keeps the stored value of name aside as a damaged table.
+EM_JS(void, storageKeepAside, (const char* name), {
+  var root = typeof window !== "undefined" ? window : globalThis;
+  root.quobexScores.keepAside(UTF8ToString(name));
 });
 
 // The bytes of name into out when the storage (or this session's copy) holds exactly size
@@ -181,6 +274,11 @@ struct InstallAtStart {
   InstallAtStart() { installStorage(); }
 } installAtStart;
 
+// What merges a loaded file into the table (main sets it), and the file's bytes, which the
+// page puts here before it calls webMergeTableFile.
+TableFileMerge tableFileMerge = nullptr;
+uint8_t tableFileBytes[1500];
+
 }  // namespace
 
 // No file handles in the browser: a stored value is taken whole.
@@ -215,9 +313,27 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep) {
   return storageWrite(target_.c_str(), bytes, static_cast<int>(size)) == 1;
 }
 
+void keepDamagedCopy(const char* path) {
+  installStorage();
+  storageKeepAside(entryName(path).c_str());
+}
+
+void acceptTableFiles(TableFileMerge merge) { tableFileMerge = merge; }
+
 // The page's storage is already the player's own, per site.
 DataDirectory userDataDirectory() { return {}; }
 
 bool enterDataDirectory(const DataDirectory&, std::string&) { return true; }
 
 }  // namespace platform
+
+// The page's side of "Load scores" (quobexScores.load): where it puts the chosen file's
+// bytes, whether the game took over the merging yet, and the merge itself: the records the
+// table took, -1 when the bytes are no table.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE uint8_t* webTableFileBuffer() { return platform::tableFileBytes; }
+EMSCRIPTEN_KEEPALIVE int webTableFileAccepted() { return platform::tableFileMerge ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int webMergeTableFile() {
+  return platform::tableFileMerge(platform::tableFileBytes, sizeof platform::tableFileBytes);
+}
+}

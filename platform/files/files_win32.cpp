@@ -378,6 +378,12 @@ std::string errorText(DWORD error) { return "error " + std::to_string(error); }
 
 }  // namespace
 
+// A damaged table stays where it is until the next save replaces it.
+void keepDamagedCopy(const char*) {}
+
+// No page hands the desktop game a file: the table is the file itself.
+void acceptTableFiles(TableFileMerge) {}
+
 DataDirectory userDataDirectory() {
   wchar_t buffer[MAX_PATH * 2];
   const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH * 2);

@@ -216,4 +216,104 @@ TEST_F(ScoreMergeTest, IndependentReaderAgrees) {
   }
 }
 
+bool refuseToWrite(platform::FileHandle, const uint8_t*, size_t) { return false; }
+
+// A table file from elsewhere (the browser's "Load scores") joins the stored table by the
+// same rule as a game's records: nothing stored is lost to it, a file that is no table
+// changes nothing, and where no table is stored the file becomes it as it is.
+TEST_F(ScoreMergeTest, LoadedTableFileJoinsTheStoredOne) {
+  const Table stored = withLevel(withLevel(emptyTable(), 4, {named("Ann", 900), named("Bo", 300)}),
+                                 7, {named("Zed", 50)});
+  std::vector<uint8_t> random(scoreFileSize);
+  uint32_t state = 2463534242u;
+  for (uint8_t& b : random) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    b = static_cast<uint8_t>(state);
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> storedBytes;  // empty: no file; else as they are
+    Table file;                        // the loaded file, when rawFile is empty
+    std::vector<uint8_t> rawFile;      // or these bytes
+    platform::WriteStep writeStep;     // the disk
+    bool isTable;                      // what mergeScoreFile says
+    int recordsAdded;
+    bool saved;
+    bool storeUnchanged;              // the stored bytes stay as they were
+    std::vector<std::string> level4;  // the stored table's level 4 afterwards
+  };
+  const std::vector<uint8_t> storedFile = [&] {
+    EXPECT_TRUE(writeScoreFile(stored.data(), "made"));
+    return readBytes("made");
+  }();
+  // A case to a few lines: clang-format would give each field of a case a line.
+  // clang-format off
+  const Case cases[] = {
+      {"other records join, each below the stored ones of its score", storedFile,
+       withLevel(withLevel(emptyTable(), 4, {named("Cy", 900), named("Dee", 100)}), 9,
+                 {named("Eve", 20)}), {}, platform::writeAll, true, 3, true, false,
+       {"Ann:900", "Cy:900", "Bo:300", "Dee:100", ":0"}},
+      {"the stored records themselves add nothing and write nothing", storedFile, stored, {},
+       platform::writeAll, true, 0, true, true, {"Ann:900", "Bo:300", ":0", ":0", ":0"}},
+      {"five better records fill the level", storedFile,
+       withLevel(emptyTable(), 4, {named("F1", 950), named("F2", 940), named("F3", 930),
+                                   named("F4", 920), named("F5", 910)}), {},
+       platform::writeAll, true, 5, true, false,
+       {"F1:950", "F2:940", "F3:930", "F4:920", "F5:910"}},
+      {"1500 random bytes are no table", storedFile, {}, random, platform::writeAll,
+       false, 0, false, true, {"Ann:900", "Bo:300", ":0", ":0", ":0"}},
+      {"a table one byte short is none", storedFile, {},
+       std::vector<uint8_t>(storedFile.begin(), storedFile.end() - 1), platform::writeAll,
+       false, 0, false, true, {"Ann:900", "Bo:300", ":0", ":0", ":0"}},
+      {"a failed write keeps the stored table", storedFile,
+       withLevel(emptyTable(), 4, {named("Cy", 500)}), {}, refuseToWrite, true, 1, false, true,
+       {"Ann:900", "Bo:300", ":0", ":0", ":0"}},
+      {"no stored table: the file as it is", {},
+       withLevel(emptyTable(), 4, {named("Cy", 500), named("Dee", 100)}), {},
+       platform::writeAll, true, 2, true, false, {"Cy:500", "Dee:100", ":0", ":0", ":0"}},
+      {"a damaged stored table: the file as it is", random,
+       withLevel(emptyTable(), 4, {named("Cy", 500)}), {}, platform::writeAll, true, 1, true,
+       false, {"Cy:500", ":0", ":0", ":0", ":0"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("hiscores");
+    if (!c.storedBytes.empty()) writeBytes("hiscores", c.storedBytes);
+    std::vector<uint8_t> file = c.rawFile;
+    if (file.empty()) {
+      ASSERT_TRUE(writeScoreFile(c.file.data(), "loaded"));
+      file = readBytes("loaded");
+    }
+    // A load is no game's input: it draws nothing from the game's generator.
+    platform::seedRandom(99);
+    const int nextDraw = randomBelow(30000);
+    platform::seedRandom(99);
+    const ScoreFileMerge merge = mergeScoreFile(file.data(), file.size(), "hiscores", c.writeStep);
+    EXPECT_EQ(randomBelow(30000), nextDraw);
+    EXPECT_EQ(merge.isTable, c.isTable);
+    EXPECT_EQ(merge.recordsAdded, c.recordsAdded);
+    EXPECT_EQ(merge.saved, c.saved);
+
+    const std::vector<uint8_t> after = readBytes("hiscores");
+    if (c.storeUnchanged) {
+      EXPECT_EQ(after, c.storedBytes);
+    }
+    if (c.storedBytes != storedFile && c.isTable) {
+      EXPECT_EQ(after, file) << "byte for byte";
+    }
+    Table now(scoreEntryCount);
+    ASSERT_TRUE(readScoreFile(now.data(), "hiscores"));
+    EXPECT_EQ(placesOf(now.data(), 4), c.level4);
+    // The other levels keep what was stored and take the file's records.
+    if (c.storedBytes == storedFile) {
+      EXPECT_EQ(placesOf(now.data(), 7)[0], "Zed:50");
+    }
+    if (c.recordsAdded == 3) {
+      EXPECT_EQ(placesOf(now.data(), 9)[0], "Eve:20");
+    }
+    std::filesystem::remove("loaded");
+  }
+}
+
 }  // namespace

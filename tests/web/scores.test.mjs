@@ -27,6 +27,75 @@ function litText(rgba) {
 
 const web = useBrowser(launch, { server: testPageDir });
 
+// Where the page keeps a damaged table aside (platform/files/files_web.cpp).
+const damagedKey = `${storageKey}-damaged`;
+
+// count bytes of a fixed pseudo-random sequence (xorshift) of the given seed.
+function randomBytes(count, seed) {
+  let state = seed >>> 0 || 1;
+  const bytes = Buffer.alloc(count);
+  for (let i = 0; i < count; ++i) {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    bytes[i] = state & 255;
+  }
+  return bytes;
+}
+
+// Stores text as the table before the context's first page starts (not again on a reload).
+async function plantTable(context, text) {
+  await context.addInitScript(([key, value]) => {
+    if (!sessionStorage.getItem('planted')) {
+      sessionStorage.setItem('planted', '1');
+      localStorage.setItem(key, value);
+    }
+  }, [storageKey, text]);
+}
+
+async function storedText(page, key) {
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
+// The text of the High Scores screen of the menu's level (5, the menu's first): opened from
+// a fresh menu (Down twice, Return), once it holds still.
+async function shownTable(page) {
+  await page.focus('#screen');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  let shown = '';
+  for (let i = 0; i < 50; ++i) {
+    await sleep(200);
+    const now = litText(await canvasPixels(page));
+    if (now === shown && now.includes('1')) break;
+    shown = now;
+  }
+  return shown;
+}
+
+// Counts every way a page can read a file's contents (Blob and File methods, FileReader,
+// a Response made of it): window.fileReads lists the sizes of the files read.
+function countFileReads() {
+  window.fileReads = [];
+  const note = (blob) => window.fileReads.push(blob.size);
+  for (const name of ['arrayBuffer', 'text', 'stream', 'bytes', 'slice']) {
+    const original = Blob.prototype[name];
+    if (!original) continue;
+    Blob.prototype[name] = function (...args) { note(this); return original.apply(this, args); };
+  }
+  for (const name of ['readAsArrayBuffer', 'readAsBinaryString', 'readAsText', 'readAsDataURL']) {
+    const original = FileReader.prototype[name];
+    FileReader.prototype[name] = function (blob, ...args) { note(blob); return original.call(this, blob, ...args); };
+  }
+  window.Response = new Proxy(window.Response, {
+    construct(target, args) {
+      if (args[0] instanceof Blob) note(args[0]);
+      return Reflect.construct(target, args);
+    },
+  });
+}
+
 test('a name typed with a Czech letter is saved in the desktop format and shown after a reload', async () => {
   const context = await web.browser.newContext({ acceptDownloads: true });
   try {
@@ -169,22 +238,56 @@ test('without storage the game plays, says so once, and keeps the table in memor
   }
 });
 
-test('a damaged stored table reads as an empty one and is replaced by the next save', async () => {
-  const context = await web.browser.newContext();
-  try {
-    await context.addInitScript((key) => {
-      if (!sessionStorage.getItem('planted')) {
-        sessionStorage.setItem('planted', '1');
-        localStorage.setItem(key, btoa('not a table'));
+test('a damaged stored table is kept aside, offered for download, and a new table begins', async () => {
+  // Damaged as the storage sees it (not base64 of 1500 bytes) and as only the game's reader
+  // sees it (1500 bytes that fail the check); after it, the next record or a loaded file.
+  const cases = [
+    { damage: 'not base64 of 1500 bytes', value: btoa('not a table'), then: 'record' },
+    { damage: '1500 bytes that fail the check', value: randomBytes(1500, 7).toString('base64'), then: 'load' },
+  ];
+  for (const c of cases) {
+    const context = await web.browser.newContext({ acceptDownloads: true });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-web-damaged-'));
+    try {
+      await plantTable(context, c.value);
+      const page = await context.newPage();
+      await openGame(page, web.server.url);
+      // Start-up's read found it: kept aside at once, and the page says so.
+      await page.waitForSelector('#scores-damaged:not([hidden])');
+      assert.match(await page.textContent('#notice'), /table is damaged/, c.damage);
+      assert.equal(await storedText(page, damagedKey), c.value, c.damage);
+
+      let table;
+      if (c.then === 'record') {
+        await playToRecord(page);
+        await typeName(page, 'Ida');
+        table = await storedTableWith(page, 'Ida');
+        assert.deepEqual(firstPlaceNames(readTable(table)), ['Ida'], c.damage);
+      } else {
+        table = desktopTable([{ level: 2, place: 1, name: 'Ida', score: 40 }], [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+        fs.writeFileSync(path.join(dir, 'hiscores'), table);
+        await page.setInputFiles('#scores-file', path.join(dir, 'hiscores'));
+        await page.waitForFunction(() => document.getElementById('notice').textContent === '1 record loaded.');
+        assert.deepEqual(await storedTable(page), table, `${c.damage}: the file as it is`);
       }
-    }, storageKey);
-    const page = await context.newPage();
-    await openGame(page, web.server.url);
-    await playToRecord(page);
-    await typeName(page, 'Ida');
-    assert.deepEqual(firstPlaceNames(readTable(await storedTableWith(page, 'Ida'))), ['Ida']);
-  } finally {
-    await context.close();
+      assert.equal(await storedText(page, damagedKey), c.value, `${c.damage}: still kept after the new table`);
+
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-damaged')]);
+      assert.equal(download.suggestedFilename(), 'hiscores-damaged');
+      await download.saveAs(path.join(dir, 'downloaded'));
+      assert.deepEqual(fs.readFileSync(path.join(dir, 'downloaded')),
+        c.value === btoa('not a table') ? Buffer.from('not a table') : Buffer.from(c.value, 'base64'), c.damage);
+      // Taken as a file, it is forgotten; the new table stays.
+      assert.equal(await storedText(page, damagedKey), null, c.damage);
+      assert.ok(await page.isHidden('#scores-damaged'), c.damage);
+      await page.reload();
+      await waitForMenu(page);
+      assert.ok(await page.isHidden('#scores-damaged'), `${c.damage}: after a reload`);
+      assert.deepEqual(await storedTable(page), table, c.damage);
+    } finally {
+      await context.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   }
 });
 
@@ -204,8 +307,8 @@ test('a desktop hiscores file loads and downloads again byte for byte', async ()
 
     await page.setInputFiles('#scores-file', file);
     await page.waitForSelector('#notice:not([hidden])');
-    assert.equal(await page.textContent('#notice'), 'High scores loaded.');
-    assert.deepEqual(await storedTable(page), table);
+    assert.equal(await page.textContent('#notice'), '2 records loaded.');
+    assert.deepEqual(await storedTable(page), table, 'with no table stored, the file as it is');
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-download')]);
     assert.equal(download.suggestedFilename(), 'hiscores');
@@ -219,6 +322,102 @@ test('a desktop hiscores file loads and downloads again byte for byte', async ()
     assert.deepEqual(await storedTable(page), table);
   } finally {
     await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a loaded file that is no table is refused, by its size before it is read, and the table is kept', async () => {
+  const context = await web.browser.newContext();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-web-refused-'));
+  try {
+    const table = desktopTable([{ level: 5, place: 1, name: 'Kept', score: 500 }], [9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9]);
+    await plantTable(context, table.toString('base64'));
+    await context.addInitScript(countFileReads);
+    const page = await context.newPage();
+    await openGame(page, web.server.url);
+    const random = randomBytes(1500, 1500);
+    assert.throws(() => readTable(random), 'the fixture fails the check');
+    // 300 MiB, sparse on disk: a page that read it would hold 300 MiB.
+    const big = path.join(dir, 'big');
+    const fd = fs.openSync(big, 'w');
+    fs.ftruncateSync(fd, 300 * 1024 * 1024);
+    fs.closeSync(fd);
+    const cases = [
+      { name: '1500 random bytes', bytes: random, notice: /not a Quobex 2 high score table, or it is damaged; the high scores are unchanged/, read: [1500] },
+      { name: 'a file of 300 MiB', file: big, notice: /a hiscores file has 1500 bytes/, read: [] },
+      { name: 'an empty file', bytes: Buffer.alloc(0), notice: /a hiscores file has 1500 bytes/, read: [] },
+    ];
+    for (const c of cases) {
+      const file = c.file || path.join(dir, 'chosen');
+      if (c.bytes) fs.writeFileSync(file, c.bytes);
+      await page.evaluate(() => {
+        window.fileReads.length = 0;
+        document.getElementById('notice').textContent = '';
+      });
+      await page.setInputFiles('#scores-file', file);
+      await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+      assert.match(await page.textContent('#notice'), c.notice, c.name);
+      // The page read the file only when its size was a table's (the valid size's read is
+      // counted, so a read of the big one would be too).
+      assert.deepEqual(await page.evaluate(() => window.fileReads), c.read, c.name);
+      assert.deepEqual(await storedTable(page), table, `${c.name}: the stored table is kept`);
+      assert.equal(await storedText(page, damagedKey), null, `${c.name}: nothing damaged was stored`);
+    }
+  } finally {
+    await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a valid table from elsewhere joins the stored one, and the High Scores screen shows both', async () => {
+  const key = [5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55];
+  const stored = [{ level: 5, place: 1, name: 'Ann', score: 900 }, { level: 5, place: 2, name: 'Cy', score: 300 },
+    { level: 8, place: 1, name: 'Old', score: 70 }];
+  const loaded = [{ level: 5, place: 1, name: 'Bo', score: 500 }, { level: 5, place: 2, name: 'Dee', score: 100 },
+    { level: 2, place: 1, name: 'New', score: 20 }];
+  const joined = [{ level: 5, place: 1, name: 'Ann', score: 900 }, { level: 5, place: 2, name: 'Bo', score: 500 },
+    { level: 5, place: 3, name: 'Cy', score: 300 }, { level: 5, place: 4, name: 'Dee', score: 100 },
+    { level: 8, place: 1, name: 'Old', score: 70 }, { level: 2, place: 1, name: 'New', score: 20 }];
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-web-merge-'));
+  // The High Scores screen of a browser whose stored table is `table`, after loading `file`.
+  const screenOf = async (table, file) => {
+    const context = await web.browser.newContext();
+    try {
+      await plantTable(context, table.toString('base64'));
+      const page = await context.newPage();
+      await openGame(page, web.server.url);
+      let notice = null, now = null;
+      if (file) {
+        fs.writeFileSync(path.join(dir, 'hiscores'), file);
+        await page.setInputFiles('#scores-file', path.join(dir, 'hiscores'));
+        await page.waitForSelector('#notice:not([hidden])');
+        notice = await page.textContent('#notice');
+        now = await storedTable(page);
+        // The same file again brings nothing new.
+        await page.evaluate(() => { document.getElementById('notice').textContent = ''; });
+        await page.setInputFiles('#scores-file', path.join(dir, 'hiscores'));
+        await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+        assert.equal(await page.textContent('#notice'), 'That file holds no record the high score table lacks.');
+        assert.deepEqual(await storedTable(page), now, 'a file with nothing new leaves the table as it is');
+      }
+      return { shown: await shownTable(page), notice, now };
+    } finally {
+      await context.close();
+    }
+  };
+  try {
+    const merged = await screenOf(desktopTable(stored, key), desktopTable(loaded, [1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89]));
+    assert.equal(merged.notice, '3 records loaded.');
+    const lines = (records) => records.map((r) => `${r.level} ${r.place} ${r.score} ${r.name}`).sort();
+    assert.deepEqual(readTable(merged.now).sort(), lines(joined), 'the stored table holds both');
+    // The screen: as a browser shows a table stored with every record, not as it showed
+    // the stored table alone.
+    const expected = await screenOf(desktopTable(joined, key));
+    const before = await screenOf(desktopTable(stored, key));
+    assert.ok(merged.shown.includes('1'), 'the table shows text');
+    assert.equal(merged.shown, expected.shown, 'the screen shows the joined table');
+    assert.notEqual(merged.shown, before.shown, 'the loaded records are on the screen');
+  } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
