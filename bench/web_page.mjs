@@ -2,6 +2,9 @@
 // hand after tools/build-web: `node bench/web_page.mjs [seconds]`):
 //  - the bytes a player downloads: index.html, quobex2.js and quobex2.wasm, gzipped;
 //  - the first menu frame after navigation, with an empty cache and again with a warm one;
+//  - the page as an installed app: every file it keeps (manifest, icons and service worker
+//    too), gzipped, and the first menu frame from the service worker's copy, online and
+//    offline, against the first visit's;
 //  - the CPU the browser spends on the page idle in its menu, against a bare page that puts
 //    a 320x240 image on a canvas 40 times a second (the cost of merely showing the water).
 // CPU is the user and system time of every process of the browser, from /proc.
@@ -69,6 +72,44 @@ for (const file of files) {
 }
 console.log(`transfer (gzip -9): ${(gzipped / 1024).toFixed(1)} KiB for ${files.join(' + ')}`);
 
+// ---- The page as an app: its whole download, and starts from the service worker's copy ----
+const appFiles = ['index.html', 'quobex2.js', 'quobex2.wasm', 'manifest.webmanifest',
+  'service-worker.js', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
+  'apple-touch-icon.png'];
+let appGzipped = 0;
+for (const file of appFiles) {
+  appGzipped += zlib.gzipSync(fs.readFileSync(path.join(pageDir, file)), { level: 9 }).length;
+}
+console.log(`transfer as an app (gzip -9): ${(appGzipped / 1024).toFixed(1)} KiB = ${appGzipped} bytes for ${appFiles.length} files`);
+
+// The first menu frame of a first visit (empty cache, no worker), then of starts from the
+// worker's copy once it is active, online and with the browser offline; a new context each
+// round, so that nothing of one round's caches helps the next.
+async function serviceWorkerStarts(browser, url, rounds = 3) {
+  const menuAt = async (page) => {
+    await waitForMenu(page);
+    return page.evaluate(() => window.quobexPage.readyAt);
+  };
+  const figures = { cold: [], kept: [], offline: [] };
+  for (let i = 0; i < rounds; ++i) {
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+    const page = await context.newPage();
+    await page.goto(url);
+    figures.cold.push(await menuAt(page));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () =>
+      (await navigator.serviceWorker.getRegistration()).active.state === 'activated');
+    await page.reload();
+    figures.kept.push(await menuAt(page));
+    await context.setOffline(true);
+    await page.reload();
+    figures.offline.push(await menuAt(page));
+    await context.close();
+  }
+  const list = (values) => values.map((t) => t.toFixed(0)).join(' / ');
+  console.log(`first menu frame: first visit ${list(figures.cold)} ms; from the service worker's copy ${list(figures.kept)} ms; offline ${list(figures.offline)} ms`);
+}
+
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-bench-'));
 fs.writeFileSync(path.join(scratch, 'bare.html'), bare);
 const server = await serve(pageDir);
@@ -87,6 +128,7 @@ try {
     warm.push(await page.evaluate(() => window.quobexPage.readyAt));
   }
   console.log(`first menu frame after navigation: cold ${cold.toFixed(0)} ms, warm ${warm.map((t) => t.toFixed(0)).join(' / ')} ms`);
+  await serviceWorkerStarts(browser, server.url);
   const game = await cpuShare(page);
   await page.close();
 
