@@ -24,7 +24,8 @@
 // as far as it has them, and one private header (sdl/sdl.h, win32/win32.h) for what its
 // files share. What every implementation needs is written once in platform/common/ (the
 // message queue, the frame hand-over and its change tracking, the window's state and
-// background colour, code page 1250, the pads' keys), which the game does not see either.
+// background colour, code page 1250, the pads' keys, the reading of touch gestures), which
+// the game does not see either.
 // Nothing outside platform/ includes SDL, a window system or the system's own headers.
 #pragma once
 
