@@ -4,8 +4,8 @@
 // New Game by taps, pieces moved by drags, turned by taps and dropped by flicks, a row
 // cleared, a pause and its end by touch, the game played to its end, the record's name
 // typed through the page's text field as a phone's keyboard types (whole words and an input
-// method's composition), and the name in the table after a reload. The page's messages,
-// replayed in the native game, give the same last frame.
+// method's composition; a plugged-in keyboard's key typed once), and the name in the table
+// after a reload. The page's messages, replayed in the native game, give the same last frame.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -147,6 +147,10 @@ for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
         cleared = cleared || (await lastSound(page)) === rowsCleared;
       }
       assert.ok(cleared, 'the planned pieces cleared a row');
+      // The window's minimise button in play: its click, not a turn (a page has nothing to
+      // minimise; the press and release reach the window procedure at the button's place).
+      await finger.tap(299, 6);
+      await run(page, 3);
 
       // A pause by two fingers, ended by a tap on Continue; one by the page's button, the same.
       await finger.twoFingerTap();
@@ -178,12 +182,14 @@ for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
         'the native game shows the same after the same messages');
       // Each kind of touch reached the game as the messages it stands for.
       const keys = new Set();
-      let clicks = 0;
+      let clicks = 0, minimiseClicks = 0;
       for (let i = 0; i < shown.messages.length; i += 4) {
-        const [id, key] = shown.messages.slice(i + 1, i + 3);
+        const [id, key, at] = shown.messages.slice(i + 1, i + 4);
         if (id === KeyDown) keys.add(key);
         if (id === LButtonDown || id === LButtonUp) ++clicks;
+        if ((id === LButtonDown || id === LButtonUp) && at === (6 << 16 | 299)) ++minimiseClicks;
       }
+      assert.equal(minimiseClicks, 2, 'the minimise button was clicked in play');
       assert.deepEqual([...keys].sort((a, b) => a - b), [0x1B, 0x25, 0x26, 0x27, 0x28],
         'Escape and the four arrows');
       assert.ok(clicks >= 2 * 7, 'the menu, the pause menu and the end were clicked');
@@ -202,10 +208,16 @@ for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
           selectionEnd: text.length });
         await run(page, 2);
       }
-      await cdp.send('Input.insertText', { text: 'ořák' });
+      await cdp.send('Input.insertText', { text: 'ořá' });
       await run(page, 2);
       assert.equal(await page.evaluate(() => document.getElementById('name-field').value), '',
         'the field is emptied once the word is committed');
+      // A key of a keyboard plugged into the phone, the field still focused: typed once.
+      for (const type of ['keyDown', 'keyUp']) {
+        await cdp.send('Input.dispatchKeyEvent', { type, key: 'k', code: 'KeyK',
+          windowsVirtualKeyCode: 75, ...(type === 'keyDown' ? { text: 'k' } : {}) });
+      }
+      await run(page, 2);
       for (const type of ['keyDown', 'keyUp']) {
         await cdp.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: '',
           windowsVirtualKeyCode: 13 });
