@@ -282,7 +282,8 @@ EM_JS(void, installTouchHandlers, (), {
   });
 });
 
-// What touches stand for now, for the page's handlers.
+// What touches stand for now (TouchMode: 0 a pointer, 1 play, 2 a name), for the page's
+// handlers.
 EM_JS(void, pageTouchMode, (int mode), {
   var touch = Module.quobexTouch;
   if (!touch) return;
