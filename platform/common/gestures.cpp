@@ -154,10 +154,8 @@ bool GestureReader::inClickBox(double x, double y) const {
   return x >= use_.clickLeft && x < use_.clickRight && y >= use_.clickTop && y < use_.clickBottom;
 }
 
-void GestureReader::finishPlay(TouchOutput& out, const Finger& lifted, const Sample& lift,
-                               bool cancelled) {
+void GestureReader::finishPlay(TouchOutput& out, const Finger& lifted, const Sample& lift) {
   kind_ = Kind::None;
-  if (cancelled) return;
   if (isTap(lifted, lift)) {
     const Sample& at = lifted.first;
     if (inClickBox(at.x, at.y)) {
@@ -185,7 +183,7 @@ TouchOutput GestureReader::end(int32_t id, double x, double y, uint32_t ms) {
       break;
     case Kind::Play:
       if (!twoFingers_) {
-        finishPlay(out, *f, f->last, false);
+        finishPlay(out, *f, f->last);
       } else if (!anyFingerDown()) {
         kind_ = Kind::None;
         const bool still = !fingers_[0].wandered && !fingers_[1].wandered;
@@ -209,11 +207,10 @@ TouchOutput GestureReader::cancel(int32_t id, uint32_t) {
     // The button cannot stay down; it comes up where the finger last was.
     kind_ = Kind::None;
     out.add(Message{MessageId::LButtonUp, 0, positionOf(f->last.x, f->last.y)});
-  } else if (kind_ == Kind::Play && !twoFingers_) {
-    finishPlay(out, *f, f->last, true);
-  } else if (!anyFingerDown()) {
-    kind_ = Kind::None;
+    return out;
   }
+  // A touch the system took is no tap, no flick and no part of a pause.
+  kind_ = anyFingerDown() ? Kind::Spent : Kind::None;
   return out;
 }
 

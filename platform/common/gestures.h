@@ -86,8 +86,8 @@ class GestureReader {
   bool isFlick(const Sample& lift) const;
   bool isTap(const Finger& f, const Sample& lift) const;
   bool inClickBox(double x, double y) const;
-  // The gesture of play is over with this finger lifted at lift; what it was.
-  void finishPlay(TouchOutput& out, const Finger& lifted, const Sample& lift, bool cancelled);
+  // The one-finger gesture of play is over with the finger lifted at lift; what it was.
+  void finishPlay(TouchOutput& out, const Finger& lifted, const Sample& lift);
 
   TouchUse use_;
   Kind kind_ = Kind::None;
