@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "screen/game_clock.h"
+#include "screen/window_buttons.h"
 
 void greyFrame(uint8_t* frame) { greyPixels(frame, platform::frameWidth * platform::frameHeight); }
 
@@ -108,6 +109,24 @@ void FrameLoop::render() {
   frameChanged = true;
 }
 
+void FrameLoop::followTouchUse() {
+  platform::TouchUse use{};
+  if (active == ScreenId::Game && !world.game->paused && !world.game->gameOver) {
+    use.mode = platform::TouchMode::Play;
+    use.columnWidth = GameState::cellSize;
+    // The window's buttons take their clicks in play too.
+    use.clickLeft = minimiseButtonX;
+    use.clickTop = windowButtonsTop;
+    use.clickRight = closeButtonX + windowButtonSize;
+    use.clickBottom = windowButtonsTop + windowButtonSize;
+  } else if (active == ScreenId::Scores && world.scores->editing) {
+    use.mode = platform::TouchMode::Text;
+  }
+  if (use == touchUse) return;
+  touchUse = use;
+  platform::setTouchUse(use);
+}
+
 platform::FrameStep FrameLoop::runFrame() {
   const bool minimised = platform::windowMinimised();
   const bool windowIsActive = platform::windowActive();
@@ -129,6 +148,7 @@ platform::FrameStep FrameLoop::runFrame() {
   }
 
   if (updateScreen() && !minimised && !frameIsCurrent(windowIsActive)) render();
+  followTouchUse();
 
   // Grey is its own grey, so a frame greyed once stays as it is.
   if (!windowIsActive && !frameGrey) {

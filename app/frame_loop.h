@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "platform/host.h"
+#include "platform/platform.h"
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
 
@@ -47,6 +48,9 @@ class FrameLoop {
   bool sawMinimised = false;
   bool sawActive = true;
   bool shown = false;
+  // What touches stand for, as last told to the platform: play while a game is played (not
+  // paused, not over), text while a name is typed, a pointer everywhere else.
+  platform::TouchUse touchUse{};
   uint32_t lastTick = 0;
   int32_t stepCarryMs = 0;
   int32_t elapsedMs = 0;
@@ -60,6 +64,8 @@ class FrameLoop {
   bool frameIsCurrent(bool windowIsActive) const;
   // Renders the active screen into the frame and notes what it was drawn from.
   void render();
+  // Tells the platform what touches stand for when the screen's state changed that.
+  void followTouchUse();
 
   World& world;
   uint8_t* frame;

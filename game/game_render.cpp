@@ -25,7 +25,6 @@ constexpr uint8_t shadeMap[12][12] = {
     {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-constexpr int cellSize = 12;
 constexpr int wellLeft = 100;
 constexpr int wellRight = 219;  // last column of the well; the right panel starts after it
 constexpr int panelWidth = 100;

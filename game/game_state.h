@@ -55,6 +55,8 @@ class GameState {
   static constexpr int boardRows = 25;
   static constexpr int visibleRows = 20;
   static constexpr int boardCells = boardColumns * boardRows;
+  // The side of a cell of the well in frame pixels: a column's width on the screen.
+  static constexpr int cellSize = 12;
   // Hues in the colour ring; each has three shades (dark, face, light).
   static constexpr int hueCount = 1536;
   // Milliseconds per row of gravity, by level 1..10.

@@ -24,7 +24,8 @@
 // as far as it has them, and one private header (sdl/sdl.h, win32/win32.h) for what its
 // files share. What every implementation needs is written once in platform/common/ (the
 // message queue, the frame hand-over and its change tracking, the window's state and
-// background colour, code page 1250, the pads' keys), which the game does not see either.
+// background colour, code page 1250, the pads' keys, the reading of touch gestures), which
+// the game does not see either.
 // Nothing outside platform/ includes SDL, a window system or the system's own headers.
 #pragma once
 
@@ -70,6 +71,25 @@ void setCursor(Cursor cursor);
 
 // Opens an address in the user's browser; the outcome is not reported.
 void openUrl(const char* address);
+
+// What a touch on the screen stands for, by what the game is doing: in play a sideways drag,
+// a tap, a downward flick and a two-finger tap are the arrow keys and Escape; everywhere else
+// a tap is a click; while a name is typed a tap also brings up the device's keyboard.
+enum class TouchMode : uint8_t { Pointer, Play, Text };
+struct TouchUse {
+  TouchMode mode = TouchMode::Pointer;
+  // In play: the frame pixels a finger goes sideways for each column the piece moves (the
+  // width of the well's columns, so that the piece follows the finger).
+  int32_t columnWidth = 0;
+  // In play: where a tap stays the click it is elsewhere (the window's own buttons), in
+  // window coordinates (x right, y down from the top), right and bottom not included.
+  int32_t clickLeft = 0, clickTop = 0, clickRight = 0, clickBottom = 0;
+  bool operator==(const TouchUse&) const = default;
+};
+// Tells the platform what touches stand for from now on. Called by the frame loop on the
+// game thread whenever that changes; a gesture under way when play ends gives nothing more.
+// A platform that reads no touches ignores it (platform/common/touchless.cpp).
+void setTouchUse(const TouchUse& use);
 
 // Sound: one sound at a time, played asynchronously; a new sound cuts off the one playing.
 // A complete RIFF WAVE image in memory; the bytes must stay valid while it may play.

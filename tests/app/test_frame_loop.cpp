@@ -24,6 +24,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "screen/window_buttons.h"
 #include "tests/temp_directory.h"
 
 namespace {
@@ -395,6 +396,44 @@ TEST_F(FrameLoopTest, MenuOpensTheTableOfItsLevel) {
   key(platform::vk::Space);
   frameAndWait(loop);
   EXPECT_EQ(loop.active, ScreenId::Menu);
+}
+
+TEST_F(FrameLoopTest, TouchesPlayOnlyWhileAGameIsPlayedAndTypeWhileANameIsTyped) {
+  using platform::TouchMode;
+  FrameLoop loop(world, frame.data(), mailbox);
+  loop.begin();
+  frameAndWait(loop);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Pointer) << "the menu";
+  key(platform::vk::Return);
+  frameAndWait(loop);
+  ASSERT_EQ(loop.active, ScreenId::Game);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Play);
+  EXPECT_EQ(loop.touchUse.columnWidth, 12) << "a column of the well";
+  // Both window buttons, whole, take their clicks in play.
+  EXPECT_EQ(loop.touchUse.clickLeft, minimiseButtonX);
+  EXPECT_EQ(loop.touchUse.clickRight, closeButtonX + windowButtonSize);
+  EXPECT_EQ(loop.touchUse.clickTop, windowButtonsTop);
+  EXPECT_EQ(loop.touchUse.clickBottom, windowButtonsTop + windowButtonSize);
+  key(platform::vk::Escape);
+  frameAndWait(loop);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Pointer) << "the pause menu";
+  key(platform::vk::Escape);
+  frameAndWait(loop);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Play) << "playing on";
+  world.game->score = 1000;
+  world.game->gameOver = true;
+  frameAndWait(loop);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Pointer) << "game over";
+  key(platform::vk::Return);
+  frameAndWait(loop);
+  ASSERT_EQ(loop.active, ScreenId::Scores);
+  ASSERT_TRUE(world.scores->editing);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Text) << "the record's name";
+  // The name done (left here without a save: the browser build runs this test too, where
+  // saves go to the page's storage).
+  world.scores->editing = false;
+  frameAndWait(loop);
+  EXPECT_EQ(loop.touchUse.mode, TouchMode::Pointer) << "the table";
 }
 
 TEST_F(FrameLoopTest, AFloodOfInputBlocksTheWriterButLosesNothing) {

@@ -2,11 +2,22 @@
 // its place, which characters reach a name in code page 1250, and which keys the page keeps.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/web/web.h"
+#include "platform/window.h"
+
+// The page's handlers' ways in (platform/web/input.cpp), as the page's JavaScript calls them.
+extern "C" void webTouch(int kind, int id, double x, double y, double ms);
+extern "C" void webTyped(uint32_t character);
+extern "C" void webKeyPress(int key);
 
 namespace vk = platform::vk;
 using platform::web::browserKeepsKey;
+using platform::web::characterByte;
+using platform::web::inputMethodKey;
 using platform::web::singleCharacter;
 using platform::web::typedByte;
 using platform::web::virtualKey;
@@ -60,6 +71,14 @@ TEST(WebKeys, EachKeyByItsPlaceWhateverItTypes) {
       {"F0", "F0", vk::Unassigned},
       {"F25", "F25", vk::Unassigned},
       {"Digit10", "", vk::Unassigned},
+      // A device's own keyboard, which tells no place: its named keys by their names, and
+      // its letters by nothing but the character they type.
+      {"", "Enter", vk::Return},
+      {"", "Backspace", vk::Back},
+      {"", "ArrowLeft", vk::Left},
+      {"", "a", vk::Unassigned},
+      {"", "Unidentified", vk::Unassigned},
+      {"", "Shift", vk::Unassigned},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(virtualKey(c.code, c.key), c.expected) << c.code << " typing " << c.key;
@@ -128,4 +147,84 @@ TEST(WebKeys, ThePageKeepsItsShortcutsAndTheGameTakesTheRest) {
   EXPECT_TRUE(browserKeepsKey("F5", false, false, false));
   EXPECT_TRUE(browserKeepsKey("F11", false, false, false));
   EXPECT_TRUE(browserKeepsKey("Tab", false, false, false));
+}
+
+TEST(WebKeys, TheNameFieldsCharactersAndTheInputMethodsKeys) {
+  EXPECT_EQ(characterByte(U'D'), 'D');
+  EXPECT_EQ(characterByte(U'ř'), 0xF8);
+  EXPECT_EQ(characterByte(U'€'), 0x80);
+  EXPECT_EQ(characterByte(U'ñ'), 0);
+  EXPECT_EQ(characterByte(0x1F600), 0);
+  EXPECT_EQ(characterByte(U'\n'), 0);
+  EXPECT_EQ(characterByte(0x7F), 0);
+  // An input method's keys are left to the browser, which makes the field's text of them;
+  // every other key the game takes alone, as before.
+  EXPECT_TRUE(inputMethodKey("Process"));
+  EXPECT_TRUE(inputMethodKey("Unidentified"));
+  for (const char* key : {"a", "Enter", "Backspace", "ArrowDown", "Dead", ""}) {
+    EXPECT_FALSE(inputMethodKey(key)) << key;
+  }
+}
+
+// Everything the page's handlers queued for the game, as the pump hands it out.
+std::vector<platform::Message> queued() {
+  std::vector<platform::Message> out;
+  platform::Message m;
+  while (platform::getMessage(m) && m.id != platform::MessageId::None) out.push_back(m);
+  return out;
+}
+
+TEST(WebTouch, TouchesAndTheFieldReachTheGameAsItsMessages) {
+  using platform::Message;
+  using platform::MessageId;
+  queued();
+  // In play a tap is Up, and a drag of two columns two Rights.
+  platform::TouchUse play;
+  play.mode = platform::TouchMode::Play;
+  play.columnWidth = 12;
+  platform::setTouchUse(play);
+  webTouch(0, 5, 150.5, 100.25, 1000);
+  webTouch(2, 5, 151, 100, 1080);
+  webTouch(0, 6, 100, 100, 2000);
+  webTouch(1, 6, 125, 101, 2100);
+  webTouch(2, 6, 125, 101, 2150);
+  const std::vector<Message> keys = queued();
+  const MessageId down = MessageId::KeyDown, up = MessageId::KeyUp;
+  const std::vector<std::pair<MessageId, uint32_t>> expected = {{down, vk::Up},    {up, vk::Up},
+                                                                {down, vk::Right}, {up, vk::Right},
+                                                                {down, vk::Right}, {up, vk::Right}};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].id, expected[i].first) << i;
+    EXPECT_EQ(keys[i].wParam, expected[i].second) << i;
+  }
+
+  // Elsewhere a tap is a click at its place; the field types code page 1250 and its
+  // Backspace and Enter are the keys', control characters included.
+  platform::setTouchUse(platform::TouchUse{});
+  webTouch(0, 7, 114.9, 78.5, 3000);
+  webTouch(2, 7, 114.9, 78.5, 3050);
+  webTyped(U'ř');
+  webTyped(U'ñ');
+  webKeyPress(vk::Back);
+  webKeyPress(vk::Return);
+  const std::vector<Message> rest = queued();
+  const uint32_t at = platform::packPosition(114, 78);
+  const std::vector<Message> want = {{MessageId::MouseMove, 0, at},
+                                     {MessageId::LButtonDown, 0, at},
+                                     {MessageId::MouseMove, 0, at},
+                                     {MessageId::LButtonUp, 0, at},
+                                     {MessageId::Char, 0xF8, 0},
+                                     {MessageId::KeyDown, vk::Back, 0},
+                                     {MessageId::Char, 8, 0},
+                                     {MessageId::KeyUp, vk::Back, 0},
+                                     {MessageId::KeyDown, vk::Return, 0},
+                                     {MessageId::Char, 13, 0},
+                                     {MessageId::KeyUp, vk::Return, 0}};
+  ASSERT_EQ(rest.size(), want.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    EXPECT_EQ(rest[i].id, want[i].id) << i;
+    EXPECT_EQ(rest[i].wParam, want[i].wParam) << i;
+    EXPECT_EQ(rest[i].lParam, want[i].lParam) << i;
+  }
 }
