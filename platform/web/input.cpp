@@ -179,8 +179,8 @@ EM_JS(void, installPageHandlers, (), {
 // text reaches the game as typed characters as it changes, an input method's word while it
 // is being composed too (what changed in it is rubbed out and typed again), and the field is
 // emptied after each change that is not part of a composition. While the field has the
-// focus and the device's keyboard covers part of the page, the stage is the part left
-// (visualViewport), so the canvas stays in view.
+// focus and the device's keyboard covers part of the page (visualViewport), the page lays
+// the game out in the part left, so the canvas stays in view.
 EM_JS(void, installTouchHandlers, (), {
   var canvas = document.getElementById('screen');
   var stage = document.getElementById('stage');
@@ -265,10 +265,7 @@ EM_JS(void, installTouchHandlers, (), {
     var covered = typing && view && view.height < window.innerHeight - 1;
     if (!covered && !shrunk) return;
     shrunk = covered;
-    stage.style.top = covered ? view.offsetTop + 'px' : "";
-    stage.style.height = covered ? view.height + 'px' : "";
-    stage.style.bottom = covered ? 'auto' : "";
-    // The page fits the canvas to the stage again.
+    // The page lays the game out again, within what the keyboard leaves of the screen.
     window.dispatchEvent(new Event('resize'));
   };
   if (view) {
