@@ -92,12 +92,12 @@ function customSection(name, text) {
   return Buffer.concat([Buffer.from([0, body.length]), body]);
 }
 
-// Not yet passing: in this test (but not in the same steps run by hand) chromium keeps
-// answering every start from the old worker's files after the new worker took over, so the
-// new build never starts within four starts. Every start seen is whole (never mixed).
-test('a new build served over an old one runs whole at the next start', {
-  todo: 'the old worker keeps answering starts after the new one took over',
-}, async (t) => {
+// A new build put on the server while a player has the old one: the start that finds it
+// runs the old build whole, from the kept files, while the new one is fetched whole and
+// takes over; the start after that runs the new build whole. (Chromium looks for a new
+// worker a few seconds after a start, when the worker is idle: a player who starts again
+// sooner gets the old build whole once more, and the new one after a start that lasted.)
+test('a new build served over an old one runs whole at the next start', async (t) => {
   const { dir, server } = await servedCopy(t);
   const context = await web.browser.newContext();
   await context.addInitScript(noteBuilds);
@@ -120,33 +120,25 @@ test('a new build served over an old one runs whole at the next start', {
   for (const file of ['quobex2.wasm', 'quobex2.js', 'service-worker.js', 'index.html']) {
     fs.copyFileSync(path.join(next, file), path.join(dir, file));
   }
-
-  // The next start still runs the old build, whole, from the kept files, while the new one
-  // is fetched; once the new one is in charge, the next start runs it.
   const newVersion = fs.readFileSync(path.join(next, 'index.html'), 'utf8').match(/quobex2\.js\?v=(\w+)/)[1];
+  assert.notEqual(newVersion, oldVersion);
+
   await page.reload();
   await waitForMenu(page);
-  await page.waitForFunction(async (name) => {
-    const kept = await caches.keys();
-    return kept.length === 1 && kept[0] === name;
-  }, `quobex2-${newVersion}`, { timeout: 30000 });
-  // Starts the page again until the new build runs (a start may still come from the old
-  // worker while the new one takes over, or start over once the new one is in charge).
-  for (let start = 0; ; ++start) {
-    assert.ok(start < 4, 'the new build never started');
-    await page.reload();
-    let js;
-    for (const end = Date.now() + 30000; js === undefined; await page.waitForTimeout(100)) {
-      assert.ok(Date.now() < end, 'the page never started');
-      js = await page.evaluate(() => (window.quobexPage && window.quobexPage.readyAt > 0
-        ? window.quobexTestBuild || 'old' : undefined)).catch(() => undefined);
-    }
-    if (js === 'new') break;
+  // The new version took over, and the old one's files are gone.
+  let kept;
+  for (const end = Date.now() + 30000; !(kept?.length === 1 && kept[0] === `quobex2-${newVersion}`);
+    await page.waitForTimeout(100)) {
+    assert.ok(Date.now() < end, `the new version never took over: ${kept}`);
+    kept = await page.evaluate(() => caches.keys());
   }
+  await page.reload();
+  await waitForMenu(page);
+  // Each start whole and at once: no start over, no start of one build's code with the
+  // other's program.
   const builds = await page.evaluate(() => JSON.parse(sessionStorage.getItem('quobexBuilds')));
-  assert.equal(builds[0], 'old js, old wasm');
-  assert.equal(builds.at(-1), 'new js, new wasm');
-  for (const build of builds) assert.ok(['old js, old wasm', 'new js, new wasm'].includes(build), build);
+  assert.deepEqual(builds, ['old js, old wasm', 'old js, old wasm', 'new js, new wasm']);
+  assert.equal(await page.evaluate(() => window.quobexTestBuild), 'new');
 
   // A page of the old build asks for nothing the new worker would give it.
   const refused = await page.evaluate(async (old) => {
