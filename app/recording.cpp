@@ -56,6 +56,8 @@ uint32_t crc32(uint32_t crc, const uint8_t* data, size_t size) {
 
 // The end of the records: the checksum after them fills the rest.
 constexpr size_t checksumBytes = 4;
+// How much of a file the reader holds at a time.
+constexpr size_t bufferBytes = 65536;
 
 std::string number(size_t n) { return std::to_string(n); }
 
@@ -91,14 +93,27 @@ bool RecordingReader::open(const uint8_t* bytes, size_t size, std::string& probl
   return false;
 }
 
+// A file is read through the reader's own buffer: the records' fields are a few bytes
+// each, and a call into the C library for each would cost more than the replay itself.
 size_t RecordingReader::read(void* out, size_t n) {
-  if (file_ != nullptr) {
-    const size_t got = std::fread(out, 1, n, file_);
-    at_ += got;
-    return got;
+  auto* to = static_cast<uint8_t*>(out);
+  size_t got = 0;
+  if (file_ == nullptr) {
+    got = std::min(n, size_ - at_);
+    if (got > 0) std::memcpy(to, bytes_ + at_, got);
   }
-  const size_t got = std::min(n, size_ - at_);
-  if (got > 0) std::memcpy(out, bytes_ + at_, got);
+  while (file_ != nullptr && got < n) {
+    if (bufferAt_ == bufferEnd_) {
+      buffer_.resize(bufferBytes);
+      bufferAt_ = 0;
+      bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      if (bufferEnd_ == 0) break;
+    }
+    const size_t part = std::min(n - got, bufferEnd_ - bufferAt_);
+    std::memcpy(to + got, buffer_.data() + bufferAt_, part);
+    bufferAt_ += part;
+    got += part;
+  }
   at_ += got;
   return got;
 }
@@ -106,6 +121,7 @@ size_t RecordingReader::read(void* out, size_t n) {
 bool RecordingReader::seekStart() {
   at_ = 0;
   short_ = false;
+  bufferAt_ = bufferEnd_ = 0;
   return file_ == nullptr || std::fseek(file_, 0, SEEK_SET) == 0;
 }
 
@@ -240,7 +256,7 @@ bool RecordingReader::check(std::string& problem) {
 
   // The checksum is the last four bytes: every byte is summed once the four after it came.
   seekStart();
-  uint8_t buffer[65536 + checksumBytes];
+  uint8_t buffer[4096 + checksumBytes];
   size_t held = 0;
   uint32_t crc = 0;
   for (;;) {

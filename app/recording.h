@@ -96,6 +96,9 @@ class RecordingReader {
   void close();
 
   std::FILE* file_ = nullptr;
+  std::vector<uint8_t> buffer_;  // the file's bytes from bufferAt_ to bufferEnd_ are next
+  size_t bufferAt_ = 0;
+  size_t bufferEnd_ = 0;
   const uint8_t* bytes_ = nullptr;  // or the recording in memory
   size_t size_ = 0;                 // the file's length, checksum included
   size_t at_ = 0;                   // the next byte read

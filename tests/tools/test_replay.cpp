@@ -439,14 +439,16 @@ TEST_F(RecordedSession, FortyMegabyteRecordingsTakeTheMemoryOfAShortOne) {
 
   constexpr size_t size = 40 << 20;
   constexpr long boundKb = 24 << 10;
-  // A session left minimised for hours: the last frame, with the clock standing still,
-  // again until the file is 40 MB; the game takes each the same way.
+  // A session left minimised for hours with the pointer going to and fro over it: the last
+  // frame, with the clock standing still and the pointer's moves to one corner, again until
+  // the file is 40 MB; the game takes each the same way.
   const fs::path longSession = directory / "long.rec";
   {
     RecordingWriter out(longSession);
     out.header(session);
     for (const RecordedFrame& frame : recorded) out.frame(frame);
-    const RecordedFrame& idle = recorded.back();
+    RecordedFrame idle = recorded.back();
+    idle.inputs.assign(64, Message{MessageId::MouseMove, 0, platform::packPosition(2, 2)});
     const size_t frameBytes = 10 + 4 * idle.ticks.size() + 5 * idle.inputs.size();
     for (size_t n = 0; n < size / frameBytes; ++n) out.frame(idle);
     out.end(session);
