@@ -323,6 +323,11 @@ TEST_F(RecordedSession, EveryScoreFileARecordingMayHoldReplays) {
     ASSERT_TRUE(changedReader.open(path.c_str(), problem)) << problem;
     EXPECT_EQ(changedReader.recording().hadScoreFile, c.hadScoreFile);
     EXPECT_EQ(changedReader.recording().scoreFile, c.scoreFile);
+    // The same from memory, as the fuzzer reads it.
+    const std::vector<uint8_t> bytes = readAll(path);
+    RecordingReader fromMemory;
+    ASSERT_TRUE(fromMemory.open(bytes.data(), bytes.size(), problem)) << problem;
+    EXPECT_EQ(fromMemory.recording().scoreFile, c.scoreFile);
     ReplayOutcome outcome;
     ASSERT_TRUE(replayRecording(changedReader, directory / "replay", outcome, problem)) << problem;
     EXPECT_EQ(outcome.frames, 3);
