@@ -70,6 +70,15 @@ class RecordingWriter {
     ticks(frame.ticks);
     u8((frame.minimised ? 1 : 0) | (frame.active ? 2 : 0));
   }
+  // The same frame count times, encoded once (a frame of less than 64 KiB, which the
+  // buffer holds whole).
+  void repeatFrame(const RecordedFrame& repeated, size_t count) {
+    if (count == 0) return;
+    flush();
+    frame(repeated);
+    const std::vector<uint8_t> encoded = buffer_;
+    for (size_t n = 1; n < count; ++n) bytes(encoded.data(), encoded.size());
+  }
   // The end record as recording holds it, and the checksum.
   void end(const Recording& recording) {
     u8('E');

@@ -455,7 +455,7 @@ TEST_F(RecordedSession, FortyMegabyteRecordingsTakeTheMemoryOfAShortOne) {
     RecordedFrame idle = recorded.back();
     idle.inputs.assign(64, Message{MessageId::MouseMove, 0, platform::packPosition(2, 2)});
     const size_t frameBytes = 10 + 4 * idle.ticks.size() + 5 * idle.inputs.size();
-    for (size_t n = 0; n < size / frameBytes; ++n) out.frame(idle);
+    out.repeatFrame(idle, size / frameBytes);
     out.end(session);
   }
   // A score file of 40 MB.
@@ -478,10 +478,9 @@ TEST_F(RecordedSession, FortyMegabyteRecordingsTakeTheMemoryOfAShortOne) {
     out.header(session);
     out.u8('F');
     out.u32(size / 5);
-    for (size_t n = 0; n < size / 5; ++n) {
-      out.u8(4);
-      out.u32(0);
-    }
+    std::vector<uint8_t> moves;  // pointer moves to (0, 0), 8192 at a time
+    for (int n = 0; n < 8192; ++n) moves.insert(moves.end(), {4, 0, 0, 0, 0});
+    for (size_t n = 0; n < size / 5; n += 8192) out.bytes(moves.data(), moves.size());
     out.ticks(recorded[0].ticks);
     out.u8(2);
     out.end(session);
