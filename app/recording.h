@@ -11,7 +11,8 @@
 //   magic    8 bytes "QBX2REC\n"
 //   version  u32, 1
 //   scores   u32 length of the score file's bytes (0xFFFFFFFF: there was none the game
-//            would read), the bytes
+//            would read), the bytes; the recorder writes a whole table, a replay takes
+//            anything up to one (an empty file among them)
 //   then records, each a tag byte:
 //   'S'      start-up: u32 n, n u32 clock readings
 //   'F'      a frame: u32 n, n inputs (u8 kind: 1 KeyDown, 2 KeyUp, 3 Char, 4 MouseMove,
@@ -41,21 +42,70 @@ struct RecordedFrame {
   bool active = true;
 };
 
-// A whole recording in memory, as readRecording gives it to a replay.
+// What a recording holds besides its frames, which RecordingReader hands out one at a time.
 struct Recording {
   bool hadScoreFile = false;
-  std::vector<uint8_t> scoreFile;
+  std::vector<uint8_t> scoreFile;  // at most scoreFileSize bytes; empty is a file of none
   std::vector<uint32_t> startTicks;
-  std::vector<RecordedFrame> frames;
+  size_t frameCount = 0;
   int exitCode = 0;
   std::vector<uint8_t> lastFrame;  // empty when no frame was shown
 };
 
-// Parses a recording file's bytes; false with a one-line reason when they are not a
-// whole, undamaged recording of this version.
-bool parseRecording(const std::vector<uint8_t>& bytes, Recording& recording, std::string& problem);
-// Reads and parses the file at path (as parseRecording).
-bool readRecording(const char* path, Recording& recording, std::string& problem);
+// The most that one record of a recording may hold: clock readings (a frame takes a few)
+// and inputs (what came in between two frames). A session's length is the one thing a
+// recording may grow with, and its frames are read one at a time, so that a replay's
+// memory stays within a megabyte or so of the game's, whatever a file claims.
+constexpr uint32_t maxRecordedTicks = 65536;
+constexpr uint32_t maxRecordedInputs = 65536;
+
+// Reads a recording for a replay in bounded memory (the replay tool, the tests and the
+// fuzzer own one each). open checks the whole file first (its version, its checksum, then
+// every record against the limits above) through a small buffer, keeping the Recording;
+// nextFrame then hands out the frames in order. The file stays open until the reader goes.
+class RecordingReader {
+ public:
+  RecordingReader() = default;
+  ~RecordingReader();
+  RecordingReader(const RecordingReader&) = delete;
+  RecordingReader& operator=(const RecordingReader&) = delete;
+
+  // Opens the recording at path; false with a one-line reason when it is not a whole,
+  // undamaged recording of this version.
+  bool open(const char* path, std::string& problem);
+  // The same for a recording's bytes in memory, which must outlive the reader.
+  bool open(const uint8_t* bytes, size_t size, std::string& problem);
+  // Known once open succeeded.
+  const Recording& recording() const { return recording_; }
+  // The next frame, reusing frame's storage; false after the last one (problem empty) or
+  // when the file no longer reads as it did when opened (problem says so).
+  bool nextFrame(RecordedFrame& frame, std::string& problem);
+  // Back to the first frame, for another replay; false as nextFrame.
+  bool rewind(std::string& problem);
+
+ private:
+  bool check(std::string& problem);
+  bool readHeader(std::string& problem);
+  bool readFrame(RecordedFrame& frame, std::string& problem);
+  bool readTicks(std::vector<uint32_t>& ticks, std::string& problem);
+  bool seekStart();
+  size_t read(void* out, size_t n);
+  bool take(void* out, size_t n);
+  uint8_t u8();
+  uint32_t u32();
+  void close();
+
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> buffer_;  // the file's bytes from bufferAt_ to bufferEnd_ are next
+  size_t bufferAt_ = 0;
+  size_t bufferEnd_ = 0;
+  const uint8_t* bytes_ = nullptr;  // or the recording in memory
+  size_t size_ = 0;                 // the file's length, checksum included
+  size_t at_ = 0;                   // the next byte read
+  bool short_ = false;              // a read ran past the records
+  size_t framesLeft_ = 0;
+  Recording recording_;
+};
 
 // The live side: writes a recording while the program runs. main opens it, runProgram
 // starts it and ends it around platform::runHost; the game's host functions and the window

@@ -5,7 +5,8 @@
 //   recorded-frame.png  the last frame the recorded game showed, kept in the recording
 //   hiscores            the score file the replay left, when it left one
 // Exit status: 0 when the replay followed the recording and ended on the recorded frame,
-// 1 when the recording is refused (one line on stderr), 3 when the replay went elsewhere.
+// 1 when the recording is refused (one line on stderr; also a record larger than a replay
+// takes, see app/recording.h), 3 when the replay went elsewhere.
 // Usage: replay RECORDING OUTPUT_DIRECTORY
 #include <unistd.h>
 
@@ -43,9 +44,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s RECORDING OUTPUT_DIRECTORY\n", argv[0]);
     return 2;
   }
-  Recording recording;
+  // The recording is checked whole before the game starts, then read a frame at a time.
+  RecordingReader reader;
   std::string problem;
-  if (!readRecording(argv[1], recording, problem)) {
+  if (!reader.open(argv[1], problem)) {
     std::fprintf(stderr, "replay: %s: %s\n", argv[1], problem.c_str());
     return 1;
   }
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ReplayOutcome outcome;
-  const bool followed = replayRecording(recording, pattern, outcome, problem);
+  const bool followed = replayRecording(reader, pattern, outcome, problem);
+  const Recording& recording = reader.recording();
   fs::remove(out / "hiscores");
   if (outcome.hasScoreFile) fs::copy_file(fs::path(pattern) / "hiscores", out / "hiscores");
   fs::remove_all(pattern);
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
   }
   if (!followed) {
     std::fprintf(stderr, "replay: %s\n", problem.c_str());
-    return 3;
+    return outcome.unreadable ? 1 : 3;
   }
   const bool same = outcome.lastFrame == recording.lastFrame;
   std::printf("replayed %d frames (exit code %d); the last frame %s the recorded one\n",

@@ -55,17 +55,21 @@ uint64_t frameHash(const uint8_t* frame) {
   return hash;
 }
 
-bool replayRecording(const Recording& recording, const fs::path& directory, ReplayOutcome& outcome,
-                     std::string& problem) {
+bool replayRecording(const Recording& recording, const NextRecordedFrame& nextFrame,
+                     const fs::path& directory, ReplayOutcome& outcome, std::string& problem,
+                     std::vector<uint64_t>* frameHashes) {
   outcome = ReplayOutcome{};
+  if (frameHashes != nullptr) frameHashes->clear();
   ReplayScope scope;
   fs::create_directories(directory);
   fs::current_path(directory);
   fs::remove("hiscores");
   if (recording.hadScoreFile) {
     std::ofstream out("hiscores", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(recording.scoreFile.data()),
-              static_cast<std::streamsize>(recording.scoreFile.size()));
+    if (!recording.scoreFile.empty()) {
+      out.write(reinterpret_cast<const char*>(recording.scoreFile.data()),
+                static_cast<std::streamsize>(recording.scoreFile.size()));
+    }
   }
 
   headless::reset();
@@ -79,8 +83,10 @@ bool replayRecording(const Recording& recording, const fs::path& directory, Repl
   headless::startHost(host);
   bool followed = script.usedUp();
   if (!followed) problem = "start-up read the clock differently";
-  for (size_t f = 0; followed && f < recording.frames.size(); ++f) {
-    const RecordedFrame& frame = recording.frames[f];
+  // One frame's storage for the whole replay.
+  RecordedFrame frame;
+  std::string unreadable;
+  for (size_t f = 0; followed && nextFrame(frame, unreadable); ++f) {
     for (const platform::Message& input : frame.inputs) {
       if (!deliverInput(session.mailbox, input, false)) {
         problem = "frame " + std::to_string(f + 1) + ": the mailbox had no room for the input";
@@ -92,9 +98,11 @@ bool replayRecording(const Recording& recording, const fs::path& directory, Repl
     headless::setMinimised(frame.minimised);
     headless::setActive(frame.active);
     script.load(frame.ticks);
-    headless::stepFrame(host);
+    // The frame alone, without the headless platform's sleep: the recording is the clock,
+    // and the platform's list of sleeps would grow with every frame.
+    host.frame(host.context);
     ++outcome.frames;
-    outcome.frameHashes.push_back(frameHash(session.frame.get()));
+    if (frameHashes != nullptr) frameHashes->push_back(frameHash(session.frame.get()));
     if (!script.usedUp()) {
       problem = "frame " + std::to_string(f + 1) + " read the clock differently";
       followed = false;
@@ -105,6 +113,24 @@ bool replayRecording(const Recording& recording, const fs::path& directory, Repl
   outcome.lastFrame = headless::lastFrame();
   outcome.hasScoreFile = fs::exists("hiscores");
   if (outcome.hasScoreFile) outcome.scoreFile = readAll("hiscores");
+  if (!unreadable.empty()) {
+    outcome.unreadable = true;
+    problem = unreadable;
+    return false;
+  }
   if (!followed) problem = "the game did not follow the recording: " + problem;
   return followed;
+}
+
+bool replayRecording(RecordingReader& reader, const fs::path& directory, ReplayOutcome& outcome,
+                     std::string& problem, std::vector<uint64_t>* frameHashes) {
+  if (!reader.rewind(problem)) {
+    outcome = ReplayOutcome{};
+    outcome.unreadable = true;
+    return false;
+  }
+  return replayRecording(
+      reader.recording(),
+      [&reader](RecordedFrame& frame, std::string& why) { return reader.nextFrame(frame, why); },
+      directory, outcome, problem, frameHashes);
 }
