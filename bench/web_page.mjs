@@ -5,8 +5,10 @@
 //  - the CPU the browser spends on the page idle in its menu and in a game at level 1 left
 //    alone (its first piece takes 20 s to fall, and the game lasts minutes), against a bare
 //    page that puts a 320x240 image on a canvas 40 times a second (the cost of merely
-//    showing the water), each over `seconds`, in `rounds` rounds that take the two pages in
-//    turn (the machine's other load shifts between them, not onto one);
+//    showing the water), each over `seconds`, in `rounds` rounds. The two pages run at the
+//    same time, each in a browser of its own, and are measured over the same seconds: on a
+//    machine with other work the load changes from one second to the next, and pages
+//    measured one after the other differed by half of what they cost;
 //  - the pictures the page puts on its canvas each second in the menu and in play with the
 //    browser's CPU slowed 4 times (a phone's speed, as DevTools emulates it).
 // CPU is the user and system time of every process of the browser, from /proc.
@@ -20,8 +22,8 @@ const seconds = Number(process.argv[2] || 10);
 const rounds = Number(process.argv[3] || 4);
 const ticksPerSecond = 100;  // USER_HZ on Linux
 
-// Every process below this one's (the browser and its helpers; not the static server).
-function browserTicks() {
+// The CPU time (ticks) of the process trees under each of roots, from /proc.
+function treeTicks(roots) {
   const parents = new Map();
   const ticks = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -29,29 +31,54 @@ function browserTicks() {
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       parents.set(Number(entry), Number(fields[1]));
-      if (!name.startsWith('python')) ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
     } catch {
       // The process ended meanwhile.
     }
   }
-  let total = 0;
+  const totals = new Map(roots.map((root) => [root, 0]));
   for (const [pid, t] of ticks) {
-    let p = parents.get(pid);
-    while (p && p !== process.pid && p !== 1) p = parents.get(p);
-    if (p === process.pid) total += t;
+    let p = pid;
+    while (p && !totals.has(p) && p !== 1) p = parents.get(p);
+    if (totals.has(p)) totals.set(p, totals.get(p) + t);
   }
-  return total;
+  return totals;
 }
 
-async function cpuShare(page) {
-  await page.waitForTimeout(2000);  // settle
-  const start = browserTicks();
+function childProcesses() {
+  const children = new Set();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid) children.add(Number(entry));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return children;
+}
+
+// A browser of its own, with the process its tree of processes grows from.
+async function launchMeasured() {
+  const before = childProcesses();
+  const browser = await launch();
+  const root = [...childProcesses()].find((pid) => !before.has(pid));
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  return { browser, root, context };
+}
+
+// The share of a core each browser used over the same `seconds`, after `settleMs`.
+async function cpuShares(browsers, settleMs) {
+  await new Promise((r) => setTimeout(r, settleMs));
+  const roots = browsers.map((b) => b.root);
+  const start = treeTicks(roots);
   const t0 = performance.now();
-  await page.waitForTimeout(seconds * 1000);
-  const used = (browserTicks() - start) / ticksPerSecond;
-  return used / ((performance.now() - t0) / 1000);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const end = treeTicks(roots);
+  const elapsed = (performance.now() - t0) / 1000;
+  return roots.map((root) => (end.get(root) - start.get(root)) / ticksPerSecond / elapsed);
 }
 
 function percent(share) {
@@ -73,29 +100,50 @@ async function startGame(page) {
   }
 }
 
-// The game's page in its menu, then in play, each measured after it settled.
-async function gameShares(context, url) {
-  const page = await context.newPage();
+// One round: the game's page in its menu, then in play, and the bare page in its own browser
+// over the same seconds, each after a few seconds to settle: the browser is still compiling
+// the program's busiest functions for a few seconds after the first frame, and the key
+// presses that start the game wake the sound for a few seconds.
+async function cpuRound(game, bare, gameUrl, bareUrl) {
+  const gamePage = await game.context.newPage();
+  const barePage = await bare.context.newPage();
   try {
-    await page.goto(url);
-    await waitForMenu(page);
-    const menu = await cpuShare(page);
-    await startGame(page);
-    const play = await cpuShare(page);
-    return { menu, play };
+    await Promise.all([gamePage.goto(gameUrl).then(() => waitForMenu(gamePage)), barePage.goto(bareUrl)]);
+    const [menu, bareMenu] = await cpuShares([game, bare], 6000);
+    await startGame(gamePage);
+    const [play, barePlay] = await cpuShares([game, bare], 5000);
+    return { menu, bareMenu, play, barePlay };
   } finally {
-    await page.close();
+    await gamePage.close();
+    await barePage.close();
   }
 }
 
-async function bareShare(context, url) {
-  const page = await context.newPage();
+// The rounds of cpuRound, each printed; the game's browser is `measured` (launchMeasured's),
+// the bare page's one of its own. Answers the median ratio (and range) in the menu and in play.
+async function measureCpu(measured, gameUrl, bareUrl) {
+  const game = { root: measured.root, context: await measured.browser.newContext({ viewport: { width: 800, height: 600 } }) };
+  const bare = await launchMeasured();
+  const menu = [];
+  const play = [];
   try {
-    await page.goto(url);
-    return await cpuShare(page);
+    for (let round = 0; round < rounds; ++round) {
+      const m = await cpuRound(game, bare, gameUrl, bareUrl);
+      menu.push(m.menu / m.bareMenu);
+      play.push(m.play / m.barePlay);
+      console.log(`CPU, round ${round + 1}: menu ${percent(m.menu)} against ${percent(m.bareMenu)}, ` +
+        `play ${percent(m.play)} against ${percent(m.barePlay)} of a core: ratios ` +
+        `${menu[round].toFixed(2)}, ${play[round].toFixed(2)}`);
+    }
   } finally {
-    await page.close();
+    await game.context.close();
+    await bare.browser.close();
   }
+  const spread = (list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    return `${median(sorted).toFixed(2)} (${sorted[0].toFixed(2)}-${sorted[sorted.length - 1].toFixed(2)})`;
+  };
+  return { menu: spread(menu), play: spread(play) };
 }
 
 // The pictures the page puts on its canvas a second (its putImageData calls), in the menu
@@ -156,7 +204,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-bench-'));
 fs.writeFileSync(path.join(scratch, 'bare.html'), bare);
 const server = await serve(pageDir);
 const bareServer = await serve(scratch);
-const browser = await launch();
+const measured = await launchMeasured();
+const browser = measured.browser;
 try {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
@@ -172,23 +221,8 @@ try {
   console.log(`first menu frame after navigation: cold ${cold.toFixed(0)} ms, warm ${warm.map((t) => t.toFixed(0)).join(' / ')} ms`);
   await page.close();
 
-  const shares = [];
-  for (let round = 0; round < rounds; ++round) {
-    // Every other round measures the bare page first.
-    const bareFirst = round % 2 === 1;
-    const measured = {};
-    if (bareFirst) measured.bare = await bareShare(context, bareServer.url + 'bare.html');
-    Object.assign(measured, await gameShares(context, server.url));
-    if (!bareFirst) measured.bare = await bareShare(context, bareServer.url + 'bare.html');
-    shares.push(measured);
-    console.log(`CPU, round ${round + 1}: menu ${percent(measured.menu)}, play ${percent(measured.play)}, ` +
-      `bare 40-fps canvas ${percent(measured.bare)} of a core; ratios menu ` +
-      `${(measured.menu / measured.bare).toFixed(2)}, play ${(measured.play / measured.bare).toFixed(2)}`);
-  }
-  const ratios = (key) => shares.map((m) => m[key] / m.bare).sort((a, b) => a - b);
-  const spread = (list) => `${median(list).toFixed(2)} (${list[0].toFixed(2)}-${list[list.length - 1].toFixed(2)})`;
-  console.log(`CPU against the bare page, median (range) of ${rounds}: menu ${spread(ratios('menu'))}, ` +
-    `play ${spread(ratios('play'))}`);
+  const cpu = await measureCpu(measured, server.url, bareServer.url + 'bare.html');
+  console.log(`CPU against the bare page, median (range) of ${rounds} rounds: menu ${cpu.menu}, play ${cpu.play}`);
 
   const slow = await picturesPerSecond(context, server.url, 4);
   console.log(`pictures a second with the CPU slowed 4 times: menu ${slow.menu.toFixed(1)}, ` +
