@@ -164,7 +164,7 @@ async function picturesPerSecond(context, url, rate) {
     await page.goto(url);
     await waitForMenu(page, 180000);
     const count = async () => {
-      await page.waitForTimeout(2000);  // settle
+      await page.waitForTimeout(5000);  // settle, as cpuRound does
       const start = await page.evaluate(() => [window.quobexPuts, performance.now()]);
       await page.waitForTimeout(seconds * 1000);
       const end = await page.evaluate(() => [window.quobexPuts, performance.now()]);
