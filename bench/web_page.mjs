@@ -1,12 +1,19 @@
 // The browser build's figures, measured in one run of Debian's headless chromium (run by
-// hand after tools/build-web: `node bench/web_page.mjs [seconds]`):
+// hand after tools/build-web: `node bench/web_page.mjs [seconds] [rounds]`):
 //  - the bytes a player downloads: index.html, quobex2.js and quobex2.wasm, gzipped;
 //  - the first menu frame after navigation, with an empty cache and again with a warm one;
 //  - the page as an installed app: every file it keeps (manifest, icons and service worker
 //    too), gzipped, and the first menu frame from the service worker's copy, online and
 //    offline, against the first visit's;
-//  - the CPU the browser spends on the page idle in its menu, against a bare page that puts
-//    a 320x240 image on a canvas 40 times a second (the cost of merely showing the water).
+//  - the CPU the browser spends on the page idle in its menu and in a game at level 1 left
+//    alone (its first piece takes 20 s to fall, and the game lasts minutes), against a bare
+//    page that puts a 320x240 image on a canvas 40 times a second (the cost of merely
+//    showing the water), each over `seconds`, in `rounds` rounds. The two pages run at the
+//    same time, each in a browser of its own, and are measured over the same seconds: on a
+//    machine with other work the load changes from one second to the next, and pages
+//    measured one after the other differed by half of what they cost;
+//  - the pictures the page puts on its canvas each second in the menu and in play with the
+//    browser's CPU slowed 4 times (a phone's speed, as DevTools emulates it).
 // CPU is the user and system time of every process of the browser, from /proc.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,10 +22,11 @@ import zlib from 'node:zlib';
 import { serve, launch, pageDir, waitForMenu } from '../tests/web/lib.mjs';
 
 const seconds = Number(process.argv[2] || 10);
+const rounds = Number(process.argv[3] || 4);
 const ticksPerSecond = 100;  // USER_HZ on Linux
 
-// Every process below this one's (the browser and its helpers; not the static server).
-function browserTicks() {
+// The CPU time (ticks) of the process trees under each of roots, from /proc.
+function treeTicks(roots) {
   const parents = new Map();
   const ticks = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -26,29 +34,152 @@ function browserTicks() {
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       parents.set(Number(entry), Number(fields[1]));
-      if (!name.startsWith('python')) ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
     } catch {
       // The process ended meanwhile.
     }
   }
-  let total = 0;
+  const totals = new Map(roots.map((root) => [root, 0]));
   for (const [pid, t] of ticks) {
-    let p = parents.get(pid);
-    while (p && p !== process.pid && p !== 1) p = parents.get(p);
-    if (p === process.pid) total += t;
+    let p = pid;
+    while (p && !totals.has(p) && p !== 1) p = parents.get(p);
+    if (totals.has(p)) totals.set(p, totals.get(p) + t);
   }
-  return total;
+  return totals;
 }
 
-async function cpuShare(page) {
-  await page.waitForTimeout(2000);  // settle
-  const start = browserTicks();
+function childProcesses() {
+  const children = new Set();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid) children.add(Number(entry));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return children;
+}
+
+// A browser of its own, with the process its tree of processes grows from.
+async function launchMeasured() {
+  const before = childProcesses();
+  const browser = await launch();
+  const root = [...childProcesses()].find((pid) => !before.has(pid));
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  return { browser, root, context };
+}
+
+// The share of a core each browser used over the same `seconds`, after `settleMs`.
+async function cpuShares(browsers, settleMs) {
+  await new Promise((r) => setTimeout(r, settleMs));
+  const roots = browsers.map((b) => b.root);
+  const start = treeTicks(roots);
   const t0 = performance.now();
-  await page.waitForTimeout(seconds * 1000);
-  const used = (browserTicks() - start) / ticksPerSecond;
-  return used / ((performance.now() - t0) / 1000);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const end = treeTicks(roots);
+  const elapsed = (performance.now() - t0) / 1000;
+  return roots.map((root) => (end.get(root) - start.get(root)) / ticksPerSecond / elapsed);
+}
+
+function percent(share) {
+  return `${(100 * share).toFixed(1)} %`;
+}
+
+function median(sorted) {
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// Starts a game at level 1 from the menu, which opens on "New Game" at level 5: down to
+// "Level", left until 1 (it stops there), up and Return.
+async function startGame(page) {
+  await page.locator('#screen').focus();
+  for (const key of ['ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft',
+    'ArrowUp', 'Enter']) {
+    await page.keyboard.press(key);
+  }
+}
+
+// One round: the game's page in its menu, then in play, and the bare page in its own browser
+// over the same seconds, each after a few seconds to settle: the browser is still compiling
+// the program's busiest functions for a few seconds after the first frame, and the key
+// presses that start the game wake the sound for a few seconds.
+async function cpuRound(game, bare, gameUrl, bareUrl) {
+  const gamePage = await game.context.newPage();
+  const barePage = await bare.context.newPage();
+  try {
+    await Promise.all([gamePage.goto(gameUrl).then(() => waitForMenu(gamePage)), barePage.goto(bareUrl)]);
+    const [menu, bareMenu] = await cpuShares([game, bare], 6000);
+    await startGame(gamePage);
+    const [play, barePlay] = await cpuShares([game, bare], 5000);
+    return { menu, bareMenu, play, barePlay };
+  } finally {
+    await gamePage.close();
+    await barePage.close();
+  }
+}
+
+// The rounds of cpuRound, each printed; the game's browser is `measured` (launchMeasured's),
+// the bare page's one of its own. Answers the median ratio (and range) in the menu and in play.
+async function measureCpu(measured, gameUrl, bareUrl) {
+  const game = { root: measured.root, context: await measured.browser.newContext({ viewport: { width: 800, height: 600 } }) };
+  const bare = await launchMeasured();
+  const menu = [];
+  const play = [];
+  try {
+    for (let round = 0; round < rounds; ++round) {
+      const m = await cpuRound(game, bare, gameUrl, bareUrl);
+      menu.push(m.menu / m.bareMenu);
+      play.push(m.play / m.barePlay);
+      console.log(`CPU, round ${round + 1}: menu ${percent(m.menu)} against ${percent(m.bareMenu)}, ` +
+        `play ${percent(m.play)} against ${percent(m.barePlay)} of a core: ratios ` +
+        `${menu[round].toFixed(2)}, ${play[round].toFixed(2)}`);
+    }
+  } finally {
+    await game.context.close();
+    await bare.browser.close();
+  }
+  const spread = (list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    return `${median(sorted).toFixed(2)} (${sorted[0].toFixed(2)}-${sorted[sorted.length - 1].toFixed(2)})`;
+  };
+  return { menu: spread(menu), play: spread(play) };
+}
+
+// The pictures the page puts on its canvas a second (its putImageData calls), in the menu
+// and in play, with the renderer's CPU slowed `rate` times (DevTools' emulation).
+async function picturesPerSecond(context, url, rate) {
+  const page = await context.newPage();
+  try {
+    await page.addInitScript(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      window.quobexPuts = 0;
+      CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+        ++window.quobexPuts;
+        return put.apply(this, args);
+      };
+    });
+    const session = await context.newCDPSession(page);
+    await session.send('Emulation.setCPUThrottlingRate', { rate });
+    await page.goto(url);
+    await waitForMenu(page, 180000);
+    const count = async () => {
+      await page.waitForTimeout(5000);  // settle, as cpuRound does
+      const start = await page.evaluate(() => [window.quobexPuts, performance.now()]);
+      await page.waitForTimeout(seconds * 1000);
+      const end = await page.evaluate(() => [window.quobexPuts, performance.now()]);
+      return (end[0] - start[0]) / ((end[1] - start[1]) / 1000);
+    };
+    const menu = await count();
+    await startGame(page);
+    const play = await count();
+    return { menu, play };
+  } finally {
+    await page.close();
+  }
 }
 
 const bare = `<!doctype html><html><body style="margin:0;background:#1b1b1b">
@@ -114,7 +245,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quobex-bench-'));
 fs.writeFileSync(path.join(scratch, 'bare.html'), bare);
 const server = await serve(pageDir);
 const bareServer = await serve(scratch);
-const browser = await launch();
+const measured = await launchMeasured();
+const browser = measured.browser;
 try {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
@@ -129,13 +261,14 @@ try {
   }
   console.log(`first menu frame after navigation: cold ${cold.toFixed(0)} ms, warm ${warm.map((t) => t.toFixed(0)).join(' / ')} ms`);
   await serviceWorkerStarts(browser, server.url);
-  const game = await cpuShare(page);
   await page.close();
 
-  const barePage = await context.newPage();
-  await barePage.goto(bareServer.url + 'bare.html');
-  const canvasOnly = await cpuShare(barePage);
-  console.log(`CPU, idle menu: ${(100 * game).toFixed(1)} % of a core; bare 40-fps canvas: ${(100 * canvasOnly).toFixed(1)} %; ratio ${(game / canvasOnly).toFixed(2)}`);
+  const cpu = await measureCpu(measured, server.url, bareServer.url + 'bare.html');
+  console.log(`CPU against the bare page, median (range) of ${rounds} rounds: menu ${cpu.menu}, play ${cpu.play}`);
+
+  const slow = await picturesPerSecond(context, server.url, 4);
+  console.log(`pictures a second with the CPU slowed 4 times: menu ${slow.menu.toFixed(1)}, ` +
+    `play ${slow.play.toFixed(1)}`);
 } finally {
   await browser.close();
   server.stop();

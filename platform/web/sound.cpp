@@ -8,6 +8,11 @@
 // so the context is made (or resumed) by the first key press, click or touch; a sound
 // played before that is not heard (the start-up's silent warm-up sounds are the only ones
 // due then).
+//
+// A running context renders all the time, silence too: in a game that plays a sound every
+// few seconds, the browser's audio threads would cost about a sixth of what the whole page
+// costs. So the page suspends the context once no sound has played for a while and resumes
+// it with the next sound, which the context then starts as soon as it runs again.
 // Implements: playSoundMemory, playSoundResource, stopSound.
 // Lacks: volume control.
 #include <emscripten/emscripten.h>
@@ -26,16 +31,47 @@ namespace {
 // clang-format off
 // The page's side (window.quobexAudio): the decoded sounds as AudioBuffers (or their
 // samples, where the browser cannot make a buffer without a context), the context made
-// on the first gesture and the source playing.
+// on the first gesture, the source playing, and the timer that suspends the context
+// after a quiet spell (quiet() starts it, playing a sound cancels it).
 EM_JS(void, installAudio, (), {
   if (window.quobexAudio) return;
-  var audio = window.quobexAudio = {sounds: [], context: null, source: null};
+  var audio = window.quobexAudio = {sounds: [], context: null, source: null, quietTimer: 0,
+                                    unlocked: false};
+  // Long enough that the sounds of a busy game (pieces landing every second or two, rows
+  // clearing) find the context running.
+  var quietMs = 3000;
   var Context = window.AudioContext || window.webkitAudioContext;
+  audio.quiet = function() {
+    clearTimeout(audio.quietTimer);
+    audio.quietTimer = setTimeout(function() {
+      audio.quietTimer = 0;
+      if (audio.source || !audio.context || audio.context.state !== "running") return;
+      audio.context.suspend().catch(function() {});
+    }, quietMs);
+  };
+  audio.wake = function() {
+    clearTimeout(audio.quietTimer);
+    audio.quietTimer = 0;
+    if (audio.context.state === "suspended") audio.context.resume().catch(function() {});
+  };
+  // The browser lets a context run only from a gesture: the first one makes it, and any
+  // later one until it has run once (a gesture the browser did not count). A context the
+  // page suspended itself may resume without one.
   function unlock() {
-    if (!Context) return;
+    if (!Context || audio.unlocked) return;
     try {
-      if (!audio.context) audio.context = new Context();
-      if (audio.context.state === "suspended") audio.context.resume();
+      if (!audio.context) {
+        audio.context = new Context();
+        audio.context.addEventListener("statechange", function() {
+          if (audio.context.state === "running") audio.unlocked = true;
+        });
+      }
+      if (audio.context.state === "running") {
+        audio.unlocked = true;
+      } else if (audio.context.state === "suspended") {
+        audio.context.resume().catch(function() {});
+      }
+      if (!audio.source) audio.quiet();
     } catch (e) {
       Context = null;
     }
@@ -76,6 +112,7 @@ EM_JS(void, stopPlaying, (), {
   }
   audio.source.disconnect();
   audio.source = null;
+  audio.quiet();
 });
 
 // Starts sound number index, cutting off the one playing; nothing before the first gesture.
@@ -93,8 +130,11 @@ EM_JS(void, startPlaying, (int index), {
     source.buffer = sound.buffer;
     source.connect(context.destination);
     source.onended = function() {
-      if (audio.source === source) audio.source = null;
+      if (audio.source !== source) return;
+      audio.source = null;
+      audio.quiet();
     };
+    audio.wake();
     source.start();
     audio.source = source;
   } catch (e) {

@@ -103,3 +103,40 @@ test('sounds play on Web Audio from the first key press, one at a time', async (
     await page.close();
   }
 });
+
+// A running context renders silence too, at a cost the player's battery pays: the page
+// suspends it once nothing has played for a while, and the next sound runs it again.
+test('the audio context rests while nothing plays and wakes for the next sound', async () => {
+  const page = await web.browser.newPage();
+  try {
+    await page.goto(web.server.url);
+    await waitForMenu(page);
+    await page.focus('#screen');
+    await page.keyboard.press('Enter');  // a new game
+    await page.waitForFunction(() => window.quobexAudio.context?.state === 'running');
+    // Nothing plays while the first piece falls: the context is suspended.
+    await page.waitForFunction(() => window.quobexAudio.context.state === 'suspended', null,
+      { timeout: 15000 });
+    // A key no longer wakes it (the page has its gesture): only a sound does. Dropping the
+    // piece lands it with a sound, and the context runs that sound.
+    await page.evaluate(() => {
+      const audio = window.quobexAudio;
+      window.quobexStarted = [];
+      const original = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function(...args) {
+        window.quobexStarted.push(this.context === audio.context);
+        return original.apply(this, args);
+      };
+    });
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.quobexStarted.length > 0, null, { timeout: 15000 });
+    assert.ok((await page.evaluate(() => window.quobexStarted)).every(Boolean),
+      'the sound plays on the page\'s own context');
+    await page.waitForFunction(() => window.quobexAudio.context.state === 'running');
+    // And rests again once it is over.
+    await page.waitForFunction(() => window.quobexAudio.context.state === 'suspended', null,
+      { timeout: 15000 });
+  } finally {
+    await page.close();
+  }
+});
