@@ -61,8 +61,7 @@ HighScoreTable::~HighScoreTable() {
   // The full names, so that the player knows which files to look at (the game may have
   // been started from anywhere).
   if (journal.empty()) {
-    std::fprintf(stderr,
-                 "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
+    std::fprintf(stderr, "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
                  left, left == 1 ? "" : "s", savedPath.c_str());
   } else {
     std::fprintf(stderr,

@@ -107,7 +107,7 @@ class HighScoreTable {
   size_t writtenRecords = 0;
   ScoreSaver saver;
   std::string savedPath;
-  bool journalsRead = false;  // the first load looked for a journal
+  bool journalsRead = false;    // the first load looked for a journal
   bool settleJournals = false;  // records came from a journal: saves remove it
   // The entry of a place (0..4) of a level; a level outside 1..10 counts as the nearest.
   HighScoreEntry& entry(int level, int place);

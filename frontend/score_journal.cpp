@@ -1,5 +1,6 @@
 #include "frontend/score_journal.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -17,9 +18,13 @@ constexpr size_t maxPathBytes = 4096;
 constexpr size_t maxRecords = 1000;
 constexpr size_t recordBytes = 4 + scoreNameBytes + 4;
 constexpr size_t maxJournalBytes = 8 + 4 + 4 + maxPathBytes + 4 + maxRecords * recordBytes + 4;
-// How many times a journal is written again when reading it back shows that another copy's
-// journal replaced it meanwhile (two games ending at the same moment).
-constexpr int writeRounds = 4;
+// How many times a journal's first write starts again after another game's made the file
+// first (FileReplacement::lostRace).
+constexpr int writeRounds = 8;
+// How long a game that ends waits for another's write of the same journal, which takes
+// milliseconds; a journal held longer is someone else's doing, and the data folder's
+// journal is tried instead.
+constexpr std::chrono::milliseconds journalWait{300};
 
 void put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(value >> (8 * b)));
@@ -150,22 +155,21 @@ bool decodeJournal(const std::vector<uint8_t>& bytes, std::string& table,
 
 std::string keepInJournal(const std::string& table, const std::vector<ScoreRecord>& records) {
   for (const std::string& place : journalsOf(table, true)) {
-    std::vector<ScoreRecord> kept = records;
-    std::vector<ScoreRecord> there;
     // A journal beside the table is that table's whatever path it names (the folder may
     // have moved); one in the data folder only when it names this table.
     const bool beside = place == journalBeside(table);
-    if (readJournal(place, beside ? std::string() : table, there)) addMissing(kept, there);
     for (int round = 0; round < writeRounds; ++round) {
+      // Under the save's own lock, as the table is written: another game ending at the
+      // same moment merges into this journal, or this one into its.
+      const platform::SaveDeadline deadline(journalWait);
+      platform::FileReplacement replacement(place.c_str(), &deadline);
+      if (!replacement.ready()) break;
+      std::vector<ScoreRecord> kept = records;
+      std::vector<ScoreRecord> there;
+      if (readJournal(place, beside ? std::string() : table, there)) addMissing(kept, there);
       const std::vector<uint8_t> bytes = encodeJournal(table, kept);
-      if (!platform::writeFileAside(place.c_str(), bytes.data(), bytes.size())) break;
-      // Another game ending now may have put its own journal over ours: then both sets
-      // go into the next round's.
-      std::vector<ScoreRecord> back;
-      if (!readJournal(place, std::string(), back)) continue;
-      std::vector<ScoreRecord> all = back;
-      if (!addMissing(all, kept)) return place;
-      kept = all;
+      if (replacement.commit(bytes.data(), bytes.size())) return place;
+      if (!replacement.lostRace()) break;
     }
   }
   return {};
@@ -188,6 +192,12 @@ void settleJournals(const std::string& table, const HighScoreEntry entries[score
     std::vector<ScoreRecord> there;
     const bool beside = place == journalBeside(table);
     if (!readJournal(place, beside ? std::string() : table, there)) continue;
+    // Removed under the journal's lock, so that a game ending now either wrote before
+    // (and its records are judged here) or writes a new journal after.
+    const platform::SaveDeadline deadline(journalWait);
+    const platform::FileReplacement replacement(place.c_str(), &deadline);
+    if (!replacement.ready() || !readJournal(place, beside ? std::string() : table, there))
+      continue;
     HighScoreEntry merged[scoreEntryCount];
     std::memcpy(merged, entries, sizeof merged);
     if (!mergeScoreRecords(merged, there.data(), there.size())) platform::removeFile(place.c_str());

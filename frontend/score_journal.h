@@ -24,7 +24,8 @@ std::string journalInDataFolder(const std::string& table, bool create);
 
 // The journal's bytes: a header, the table's full path, the records and a check value.
 // A journal that fails the check, or names another table, is no journal.
-std::vector<uint8_t> encodeJournal(const std::string& table, const std::vector<ScoreRecord>& records);
+std::vector<uint8_t> encodeJournal(const std::string& table,
+                                   const std::vector<ScoreRecord>& records);
 bool decodeJournal(const std::vector<uint8_t>& bytes, std::string& table,
                    std::vector<ScoreRecord>& records);
 

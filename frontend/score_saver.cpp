@@ -53,8 +53,8 @@ void ScoreSaver::attempt(std::unique_lock<std::mutex>& lock) {
   // finish set the deadline of its own try already, and cuts the worker's.
   if (!stopping_) deadline_.restart(platform::SaveDeadline::usualWait);
   lock.unlock();
-  const bool saved = saveScoreRecords(result.entries, records.data(), records.size(),
-                                      path.c_str(), bytes, platform::writeAll, &deadline_);
+  const bool saved = saveScoreRecords(result.entries, records.data(), records.size(), path.c_str(),
+                                      bytes, platform::writeAll, &deadline_);
   if (saved && settle) settleJournals(path, result.entries);
   lock.lock();
   busy_ = false;

@@ -69,13 +69,6 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
 // false (bytes emptied) when there is none, or it is larger. The score journal's reader.
 bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize);
 
-// Puts bytes under path by the saves' write-aside rule, without a lock: a temporary
-// "<path>.quobex2-save.XXXXXX" beside it, flushed, then renamed over it and the directory
-// flushed, so a reader finds the old file or the new one, whole. Only a regular file (or
-// nothing) is replaced; false, nothing changed, when the directory refuses. The score
-// journal's writer, at the end of a game whose table could not be saved.
-bool writeFileAside(const char* path, const uint8_t* bytes, size_t size);
-
 // Removes path when it is a regular file (a journal whose records the table holds now).
 void removeFile(const char* path);
 
@@ -138,7 +131,7 @@ class FileReplacement {
   bool missing_ = false;        // Linux: no file at the name when the save began
   bool lostRace_ = false;       // Linux: another save made the file while this one wrote
   bool committed_ = false;
-  SaveDeadline ownDeadline_;    // the wait of a save given no deadline
+  SaveDeadline ownDeadline_;  // the wait of a save given no deadline
   const SaveDeadline* deadline_ = nullptr;
 };
 

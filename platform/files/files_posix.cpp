@@ -687,23 +687,6 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
   return false;
 }
 
-bool writeFileAside(const char* path, const uint8_t* bytes, size_t size) {
-  struct stat st;
-  if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
-  std::string temporary;
-  const int fd = createTemporary(path, temporary, 0666);
-  if (fd < 0) return false;
-  const bool written = writeAll(fd, bytes, size) && ::fsync(fd) == 0;
-  const bool moved = written && ::rename(temporary.c_str(), path) == 0;
-  ::close(fd);
-  if (!moved) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  syncDirectoryOf(path);
-  return true;
-}
-
 void removeFile(const char* path) {
   struct stat st;
   if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0) syncDirectoryOf(path);

@@ -229,7 +229,6 @@ bool readSmallFile(const char*, std::vector<uint8_t>& bytes, size_t) {
   bytes.clear();
   return false;
 }
-bool writeFileAside(const char*, const uint8_t*, size_t) { return false; }
 void removeFile(const char*) {}
 std::string makeDataDirectory(const DataDirectory&, std::string& why) {
   why = "the browser keeps no folders";

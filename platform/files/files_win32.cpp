@@ -285,23 +285,6 @@ bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize
   return whole;
 }
 
-bool writeFileAside(const char* path, const uint8_t* bytes, size_t size) {
-  const DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    return false;
-  std::string temporary;
-  const HANDLE file = createTemporary(path, temporary);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool written = writeAll(fileOf(file), bytes, size) && FlushFileBuffers(file);
-  CloseHandle(file);
-  if (written && MoveFileExA(temporary.c_str(), path,
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  DeleteFileA(temporary.c_str());
-  return false;
-}
-
 void removeFile(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
