@@ -85,7 +85,14 @@ void HighScoreTable::prepare(const Image& texture) {
 }
 
 void HighScoreTable::load(const char* path) {
-  if (!readScoreFile(entries, path)) {
+  if (readScoreFile(entries, path)) {
+    std::memcpy(known, entries, sizeof known);
+    anyKnown = true;
+  } else if (anyKnown) {
+    // Another program holding the file (Windows refuses a read then) or a save of another
+    // game under way: the older places are still what is known of them.
+    std::memcpy(entries, known, sizeof entries);
+  } else {
     for (HighScoreEntry& e : entries) {
       e.name[0] = 0;
       e.score = 0;
@@ -228,6 +235,8 @@ void HighScoreTable::takeSavedTable() {
   if (!saver.takeOutcome(outcome)) return;
   if (outcome.recordsWritten > writtenRecords) writtenRecords = outcome.recordsWritten;
   std::memcpy(entries, outcome.entries, sizeof entries);
+  std::memcpy(known, outcome.entries, sizeof known);
+  anyKnown = true;
   // Records entered after that save began are shown until their own save is done.
   mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
 }
