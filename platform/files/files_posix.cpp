@@ -121,6 +121,10 @@ constexpr size_t temporaryUniqueBytes = 6;  // mkstemp's XXXXXX: letters and dig
 constexpr int linkHopLimit = 40;
 // How often a save that waits for the lock looks again.
 constexpr long lockPollNs = 2'000'000;
+// Saves take milliseconds; a lock file (or a staging file, or a journal's temporary) this
+// old belongs to no save still running.
+constexpr time_t staleLockSeconds = 60;
+constexpr time_t emptyStagingSeconds = 2;
 // The infix of the game's own files beside a table ("<file>.quobex2-journal",
 // "<file>.quobex2-lock"): the temporaries of those count as the table's.
 constexpr char ownInfix[] = ".quobex2-";
@@ -248,8 +252,9 @@ bool stillNamed(int fd, const std::string& name) {
 // temporary until the rename, and the kernel drops it when the process dies, so a temporary
 // we can lock belongs to no live save (of this or another running game) and goes; anything
 // that is not a regular file of our name pattern stays. Under the lock file's lock
-// (holdsLockFile: a file system without flock) no other save is under way, so every
-// temporary there is a dead save's.
+// (holdsLockFile: a file system without flock) no other save of the table is under way, so
+// every temporary of the table there is a dead save's; a journal's, written under the
+// journal's own lock, only once it is older than staleLockSeconds.
 void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
   const std::string directory = directoryOf(target);
   const std::string base = target.substr(directory.size());
@@ -263,12 +268,16 @@ void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
     if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode))
       continue;
+    const bool tables = std::strlen(entry->d_name) ==
+                        base.size() + sizeof temporaryInfix - 1 + temporaryUniqueBytes;
+    const bool old = ::time(nullptr) - named.st_mtime > staleLockSeconds;
+    const bool dead = holdsLockFile && (tables || old);
     const int fd =
         ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        (holdsLockFile || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+        (dead || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named))
       ::unlinkat(dirFd, entry->d_name, 0);
@@ -350,8 +359,6 @@ bool flockWorksBeside(const std::string& target) {
 // or that is older than staleLockSeconds by the file system's own clock is stale and
 // broken, so that a killed save does not stop every later one.
 constexpr char lockSuffix[] = ".quobex2-lock";
-// Saves take milliseconds; a lock this old belongs to no save still running.
-constexpr time_t staleLockSeconds = 60;
 
 std::string hostName() {
   char name[256] = {};
@@ -382,8 +389,9 @@ bool staleLock(const std::string& lockName, const struct stat& staging) {
 
 // Removes the staging files "<lock file>.XXXXXX" of saves that died while they waited for
 // the lock file (or made it), by the rule that breaks a stale lock file: their holder is
-// gone, or they are older than staleLockSeconds. now is a file just made on the same file
-// system (the lock file this save holds).
+// gone, or they are older than staleLockSeconds. A staging file is filled the moment it is
+// made, so one still empty after emptyStagingSeconds lost its save between the two. now is
+// a file just made on the same file system (the lock file this save holds).
 void removeStaleStaging(const std::string& lockName, const struct stat& now) {
   const std::string directory = directoryOf(lockName);
   const std::string base = lockName.substr(directory.size()) + ".";
@@ -397,8 +405,10 @@ void removeStaleStaging(const std::string& lockName, const struct stat& now) {
       continue;
     const std::string name = directory + entry->d_name;
     struct stat named;
-    if (::lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) && staleLock(name, now))
-      ::unlink(name.c_str());
+    if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+    const bool emptyAndOld = named.st_size == 0 &&
+                             now.st_mtime - named.st_mtime >= emptyStagingSeconds;
+    if (emptyAndOld || staleLock(name, now)) ::unlink(name.c_str());
   }
   ::closedir(listing);
 }

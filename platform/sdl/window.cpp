@@ -119,7 +119,7 @@ extern "C" void onEndSignal(int) {
 }
 
 void startSignalWatch() {
-  if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC) != 0) return;
   // A full pipe drops the byte rather than block the handler: one byte is enough.
   ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
   signalWriteEnd = signalPipe[1];
