@@ -72,6 +72,15 @@ done
 [ "$(ls -A "$run")" = hiscores ] || fail "left beside the table: $(ls -A "$run")"
 pass "the next start put the record into the table and removed the journal"
 
+# High Scores of level 5 shows it.
+e2e_keys Down Down Return
+sleep 0.5
+e2e_screenshot "$E2E_DIR/merged.png"
+e2e_lit_text "$E2E_DIR/merged.png" 40 150 "1. Quick" || fail "High Scores does not show the merged record"
+pass "High Scores shows the record the journal kept"
+
+e2e_keys space
+sleep 0.3
 e2e_keys Up Return
 e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "quit with status $EXIT_STATUS"
