@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 
+#include "frontend/score_journal.h"
 #include "imaging/compositing.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -25,6 +27,17 @@ constexpr int lineCells = 22;
 // Levels come from the menu (1..10); anything else would index past the table.
 int clampLevel(int level) { return level < 1 ? 1 : (level > 10 ? 10 : level); }
 
+// A save's key and filler from the system's random source, for a save the player did not
+// ask for (the journal's records at start-up): the game's generator must draw the same
+// numbers whether an earlier game left a journal or not.
+ScoreSaveBytes systemSaveBytes() {
+  std::random_device source;
+  ScoreSaveBytes bytes;
+  for (uint8_t& b : bytes.key) b = static_cast<uint8_t>(source());
+  for (uint8_t& b : bytes.filler) b = static_cast<uint8_t>(source());
+  return bytes;
+}
+
 }  // namespace
 
 HighScoreTable::HighScoreTable() {
@@ -42,10 +55,20 @@ HighScoreTable::~HighScoreTable() {
   takeSavedTable();
   const size_t left = unwrittenRecords();
   if (left == 0) return;
-  // The full name, so that the player knows which file to look at (the game may have been
-  // started from anywhere).
-  std::fprintf(stderr, "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
-               left, left == 1 ? "" : "s", savedPath.c_str());
+  const std::vector<ScoreRecord> waiting(
+      sessionRecords.begin() + static_cast<std::ptrdiff_t>(writtenRecords), sessionRecords.end());
+  const std::string journal = keepInJournal(savedPath, waiting);
+  // The full names, so that the player knows which files to look at (the game may have
+  // been started from anywhere).
+  if (journal.empty()) {
+    std::fprintf(stderr, "quobex2: %zu high-score record%s of this game could not be saved to %s\n",
+                 left, left == 1 ? "" : "s", savedPath.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "quobex2: %zu high-score record%s of this game could not be saved to %s yet; "
+                 "kept in %s for the next start\n",
+                 left, left == 1 ? "" : "s", savedPath.c_str(), journal.c_str());
+  }
 }
 
 HighScoreEntry& HighScoreTable::entry(int level, int place) {
@@ -62,7 +85,14 @@ void HighScoreTable::prepare(const Image& texture) {
 }
 
 void HighScoreTable::load(const char* path) {
-  if (!readScoreFile(entries, path)) {
+  if (readScoreFile(entries, path)) {
+    std::memcpy(known, entries, sizeof known);
+    anyKnown = true;
+  } else if (anyKnown) {
+    // Another program holding the file (Windows refuses a read then) or a save of another
+    // game under way: the older places are still what is known of them.
+    std::memcpy(entries, known, sizeof entries);
+  } else {
     for (HighScoreEntry& e : entries) {
       e.name[0] = 0;
       e.score = 0;
@@ -70,6 +100,14 @@ void HighScoreTable::load(const char* path) {
   }
   // A record of this session that is not on disk yet (or was lost there) is still shown.
   mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
+  if (journalsRead) return;
+  journalsRead = true;
+  const std::string full = platform::absolutePath(path);
+  if (!readJournals(full, sessionRecords) || sessionRecords.empty()) return;
+  mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
+  savedPath = full;
+  settleJournals = true;
+  saver.request(savedPath.c_str(), entries, sessionRecords, systemSaveBytes(), true);
 }
 
 uint32_t HighScoreTable::topScore(int level) const {
@@ -186,7 +224,7 @@ void HighScoreTable::save(const char* path) {
   // The name is made full now: a retry, or the last try at the end, goes to the file the
   // player saw saved to, whatever the working directory is by then.
   savedPath = platform::absolutePath(path);
-  saver.request(savedPath.c_str(), entries, sessionRecords, drawScoreSaveBytes());
+  saver.request(savedPath.c_str(), entries, sessionRecords, drawScoreSaveBytes(), settleJournals);
 }
 
 void HighScoreTable::takeSavedTable() {
@@ -197,6 +235,8 @@ void HighScoreTable::takeSavedTable() {
   if (!saver.takeOutcome(outcome)) return;
   if (outcome.recordsWritten > writtenRecords) writtenRecords = outcome.recordsWritten;
   std::memcpy(entries, outcome.entries, sizeof entries);
+  std::memcpy(known, outcome.entries, sizeof known);
+  anyKnown = true;
   // Records entered after that save began are shown until their own save is done.
   mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
 }

@@ -32,8 +32,9 @@ class HighScoreTable {
   // thread calls next; the background by prepare.
   HighScoreTable();
   // The game ends (shutDown): a record of the session that no save has written yet is
-  // tried once more, and one still unwritten then is said in one line on stderr, naming
-  // the file.
+  // tried once more, within ScoreSaver::endOfGameWait, and one still unwritten then goes
+  // to the journal (frontend/score_journal.h), which one line on stderr names with the
+  // table; without a journal the line names the table alone.
   ~HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;
   HighScoreTable& operator=(const HighScoreTable&) = delete;
@@ -42,9 +43,13 @@ class HighScoreTable {
   void prepare(SharedPicture halfBrightStone);
   // The same with a half-bright stone of its own, tiled from texture (a table on its own).
   void prepare(const Image& texture);
-  // Replaces the table with the file at path; a missing or refused file empties every
-  // place (first name byte 0, score 0). The records entered in this session are merged in,
-  // written or not. Start-up calls it with "hiscores".
+  // Replaces the table with the file at path. A file that cannot be read (missing, refused,
+  // held by another program) leaves the last table read or saved in this session, or
+  // empties every place (first name byte 0, score 0) when there was none. The records entered in
+  // this session are merged in, written or not. Start-up calls it with "hiscores". The first load
+  // also takes in the records a journal of path kept from an earlier game: they count as this
+  // session's from then on, and a save of them starts at once (its key and filler from the system's
+  // random source, so that the game's draws stay as they were).
   void load(const char* path);
   // The best score of a level (1..10; the operations taking a level treat one outside that
   // range as the nearest): the record a new game has to beat.
@@ -103,6 +108,11 @@ class HighScoreTable {
   size_t writtenRecords = 0;
   ScoreSaver saver;
   std::string savedPath;
+  bool journalsRead = false;    // the first load looked for a journal
+  bool settleJournals = false;  // records came from a journal: saves remove it
+  // The last table read from the file or saved to it, without the session's records.
+  HighScoreEntry known[scoreEntryCount];
+  bool anyKnown = false;
   // The entry of a place (0..4) of a level; a level outside 1..10 counts as the nearest.
   HighScoreEntry& entry(int level, int place);
 };

@@ -132,10 +132,15 @@ bool readTableUnderLock(const platform::FileReplacement& replacement, const char
   return false;
 }
 
+// How many times a first save of a table starts again after another save made the file
+// first (FileReplacement::lostRace): each round merges into the newer table, and a
+// table only appears once.
+constexpr int firstSaveRounds = 8;
+
 // A save of entries to path. With a merged place (level 1..10, place 0..4) the table on
 // disk, when there is one, takes that entry by the usual rules and becomes entries.
-bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
-          int mergedLevel, int mergedPlace) {
+bool saveOnce(HighScoreEntry entries[scoreEntryCount], const char* path,
+              platform::WriteStep writeStep, int mergedLevel, int mergedPlace, bool& lostRace) {
   platform::FileReplacement replacement(path);
   // A save skipped before its file is open draws no random numbers, like a file that
   // cannot be opened for writing.
@@ -150,7 +155,19 @@ bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::W
     std::memcpy(entries, onDisk, sizeof onDisk);
   }
   encodeScoreFile(entries, drawScoreSaveBytes(), image);
-  return replacement.commit(image, scoreFileSize, writeStep);
+  const bool saved = replacement.commit(image, scoreFileSize, writeStep);
+  lostRace = replacement.lostRace();
+  return saved;
+}
+
+bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
+          int mergedLevel, int mergedPlace) {
+  bool lostRace = false;
+  for (int round = 0; round < firstSaveRounds; ++round) {
+    if (saveOnce(entries, path, writeStep, mergedLevel, mergedPlace, lostRace)) return true;
+    if (!lostRace) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -171,20 +188,25 @@ bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int plac
 
 bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                       size_t count, const char* path, const ScoreSaveBytes& bytes,
-                      platform::WriteStep writeStep) {
-  platform::FileReplacement replacement(path);
-  if (!replacement.ready()) return false;
-  uint8_t image[scoreFileSize];
-  HighScoreEntry table[scoreEntryCount];
-  std::memcpy(table, entries, sizeof table);
-  HighScoreEntry onDisk[scoreEntryCount];
-  if (readTableUnderLock(replacement, path, image, onDisk))
-    std::memcpy(table, onDisk, sizeof table);
-  mergeScoreRecords(table, records, count);
-  encodeScoreFile(table, bytes, image);
-  if (!replacement.commit(image, scoreFileSize, writeStep)) return false;
-  std::memcpy(entries, table, sizeof table);
-  return true;
+                      platform::WriteStep writeStep, const platform::SaveDeadline* deadline) {
+  for (int round = 0; round < firstSaveRounds; ++round) {
+    platform::FileReplacement replacement(path, deadline);
+    if (!replacement.ready()) return false;
+    uint8_t image[scoreFileSize];
+    HighScoreEntry table[scoreEntryCount];
+    std::memcpy(table, entries, sizeof table);
+    HighScoreEntry onDisk[scoreEntryCount];
+    if (readTableUnderLock(replacement, path, image, onDisk))
+      std::memcpy(table, onDisk, sizeof table);
+    mergeScoreRecords(table, records, count);
+    encodeScoreFile(table, bytes, image);
+    if (replacement.commit(image, scoreFileSize, writeStep)) {
+      std::memcpy(entries, table, sizeof table);
+      return true;
+    }
+    if (!replacement.lostRace()) return false;
+  }
+  return false;
 }
 
 ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* path,

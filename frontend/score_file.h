@@ -92,10 +92,12 @@ bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecor
 // disk becomes entries when it is one (otherwise entries stay as given: a file that is no
 // table is replaced), the records are merged into it, and the result is written with bytes
 // as key and filler. Every rule of writeScoreFile holds; no random number is drawn. True
-// when the name now holds the result, which entries then are.
+// when the name now holds the result, which entries then are. deadline (the saver's, which
+// the end of the game may cut short) ends the waits for the lock.
 bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                       size_t count, const char* path, const ScoreSaveBytes& bytes,
-                      platform::WriteStep writeStep = platform::writeAll);
+                      platform::WriteStep writeStep = platform::writeAll,
+                      const platform::SaveDeadline* deadline = nullptr);
 
 // What mergeScoreFile made of a table file from elsewhere.
 struct ScoreFileMerge {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frontend/score_journal.h"
+
 ScoreSaver::ScoreSaver(bool onThread, bool checkSaves)
     : onThread_(onThread), checkSaves_(checkSaves) {}
 
@@ -9,15 +11,18 @@ ScoreSaver::~ScoreSaver() {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     stopping_ = true;
+    deadline_.cut(std::chrono::steady_clock::now());
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
 
 void ScoreSaver::request(const char* path, const HighScoreEntry entries[scoreEntryCount],
-                         const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes) {
+                         const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes,
+                         bool settle) {
   std::unique_lock<std::mutex> lock(mutex_);
   path_ = path;
+  settle_ = settle_ || settle;
   std::memcpy(entries_, entries, sizeof entries_);
   records_ = records;
   bytes_ = bytes;
@@ -42,11 +47,15 @@ void ScoreSaver::attempt(std::unique_lock<std::mutex>& lock) {
   const std::vector<ScoreRecord> records = records_;
   const std::string path = path_;
   const ScoreSaveBytes bytes = bytes_;
+  const bool settle = settle_;
   fresh_ = false;
   busy_ = true;
+  // finish set the deadline of its own try already, and cuts the worker's.
+  if (!stopping_) deadline_.restart(platform::SaveDeadline::usualWait);
   lock.unlock();
-  const bool saved =
-      saveScoreRecords(result.entries, records.data(), records.size(), path.c_str(), bytes);
+  const bool saved = saveScoreRecords(result.entries, records.data(), records.size(), path.c_str(),
+                                      bytes, platform::writeAll, &deadline_);
+  if (saved && settle) settleJournals(path, result.entries);
   lock.lock();
   busy_ = false;
   if (saved) {
@@ -127,17 +136,24 @@ bool ScoreSaver::takeOutcome(Outcome& outcome) {
   return true;
 }
 
-bool ScoreSaver::finish() {
+bool ScoreSaver::finish(std::chrono::milliseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     stopping_ = true;
+    // A try under way (begun before, under the mutex) stops waiting by the end.
+    deadline_.cut(end);
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
   // The last try runs here, the worker gone: the game is ending and nothing waits on it.
   std::unique_lock<std::mutex> lock(mutex_);
   if (!pending_ && checkDue_) check(lock);
-  if (pending_) attempt(lock);
+  const auto now = std::chrono::steady_clock::now();
+  if (pending_ && now < end) {
+    deadline_.restart(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+    attempt(lock);
+  }
   return !pending_;
 }
 

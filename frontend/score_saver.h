@@ -28,6 +28,10 @@ class ScoreSaver {
   // seconds for the lock itself, so a lock held for long is looked at every few seconds.
   // Also how long after a save the table is read again, where saves are checked.
   static constexpr std::chrono::milliseconds retryDelay{1000};
+  // How long the end of the game gives the saves, the one under way included, before what
+  // is still unsaved goes to the journal: the window is gone by then, and the process must
+  // end at once whatever holds the lock.
+  static constexpr std::chrono::milliseconds endOfGameWait{400};
 
   // The worker starts with the first save; onThread false runs every save inline on the
   // caller's thread (the browser build, and tests of that path). checkSaves reads the table
@@ -44,15 +48,20 @@ class ScoreSaver {
   // when the file holds no table), records every record of the session so far, bytes the
   // key and filler drawn for this save. Replaces a save still waiting to start or to be
   // tried again: the records are the session's, so the newer save covers the older.
+  // settle: the records came from a journal too, which a successful save then removes
+  // (settleJournals, on the worker).
   void request(const char* path, const HighScoreEntry entries[scoreEntryCount],
-               const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes);
+               const std::vector<ScoreRecord>& records, const ScoreSaveBytes& bytes,
+               bool settle = false);
   // The game thread, every frame of the table: the outcome of the latest successful save,
   // once; false when there is no new one. Inline, a failed save whose wait is over is
   // tried again here, and a save whose check is due is checked.
   bool takeOutcome(Outcome& outcome);
-  // The game ends: waits for the save under way, tries once more when a save has still
-  // not succeeded, and stops the worker. True when no save is left undone.
-  bool finish();
+  // The game ends: cuts the wait of the save under way to within budget, tries once more
+  // in what is left of it when a save has still not succeeded, and stops the worker. True
+  // when no save is left undone. Never takes much longer than budget, whatever holds the
+  // lock: only a disk that hangs on a write can hold it up.
+  bool finish(std::chrono::milliseconds budget = endOfGameWait);
   // Tests: waits until no save is under way and none is due before its retry.
   void waitUntilIdle();
 
@@ -79,6 +88,9 @@ class ScoreSaver {
   HighScoreEntry entries_[scoreEntryCount];
   std::vector<ScoreRecord> records_;
   ScoreSaveBytes bytes_{};
+  bool settle_ = false;
+  // Ends the waits of the try under way: restarted by each try, cut by finish.
+  platform::SaveDeadline deadline_;
   bool pending_ = false;   // a save asked for has not succeeded yet
   bool fresh_ = false;     // asked for since the last try began: due at once
   bool busy_ = false;      // a try is under way

@@ -5,12 +5,50 @@
 // it before anything else.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// How long a save may still wait, on the monotonic clock: for the lock, and on Windows for a
+// table another program holds open. Each save of the saver's worker starts one of a few
+// seconds; the end of the game cuts the one under way short from the game thread, which
+// the waits notice within a few milliseconds. A wait never counts its polls: a loaded
+// machine stretches every sleep.
+class SaveDeadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long a save waits for another game's save of the same file. Saves take
+  // milliseconds; a lock held longer is someone else's doing, and the game must not hang.
+  static constexpr std::chrono::milliseconds usualWait{3000};
+
+  explicit SaveDeadline(std::chrono::milliseconds fromNow = usualWait) { restart(fromNow); }
+  // A new save: its wait ends fromNow from now (the saver's worker, under its mutex).
+  void restart(std::chrono::milliseconds fromNow) { until_ = ticks(Clock::now() + fromNow); }
+  // Brings the end forward to at, never back (the game thread at the end of the game).
+  void cut(Clock::time_point at) {
+    int64_t was = until_.load();
+    const int64_t to = ticks(at);
+    while (to < was && !until_.compare_exchange_weak(was, to)) {
+    }
+  }
+  bool passed() const { return Clock::now().time_since_epoch().count() >= until_.load(); }
+  // What is left, at least zero.
+  std::chrono::milliseconds left() const {
+    const int64_t now = Clock::now().time_since_epoch().count();
+    const int64_t rest = until_.load() - now;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        Clock::duration(rest > 0 ? rest : 0));
+  }
+
+ private:
+  static int64_t ticks(Clock::time_point at) { return at.time_since_epoch().count(); }
+  std::atomic<int64_t> until_{0};
+};
 
 // An open file as a write step sees it: a file descriptor on Linux, a HANDLE on Windows.
 using FileHandle = intptr_t;
@@ -26,6 +64,13 @@ bool writeAll(FileHandle file, const uint8_t* bytes, size_t length);
 // of exactly size bytes; false otherwise, bytes then untouched. Never blocks (a FIFO or a
 // device is not opened for reading), never changes the file.
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size);
+
+// Reads a regular file of at most maxSize bytes whole into bytes, by readWholeFile's rules;
+// false (bytes emptied) when there is none, or it is larger. The score journal's reader.
+bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize);
+
+// Removes path when it is a regular file (a journal whose records the table holds now).
+void removeFile(const char* path);
 
 // path made full against the working directory of now, without following links, so that a
 // later save reaches the same file whatever the working directory is by then; path as it is
@@ -50,9 +95,15 @@ class FileReplacement {
   // system has no working flock, a lock file "<name>.quobex2-lock" made by link and removed
   // after the save, a stale one broken); on Windows (which replaces no file that is open) a
   // named mutex of the session, named after the file's full path, so that nothing is left
-  // beside the table. Opens the file the save will write (the temporary, or the file
-  // itself) but writes nothing. The caller is off the game thread (ScoreSaver): this waits.
-  explicit FileReplacement(const char* path);
+  // beside the table. Where no file is there yet, nothing is locked: the new table takes
+  // the name by link, which only one save can do (see commit). Under the lock, what dead
+  // saves left beside the table goes (temporaries, the lock file's staging files, judged by
+  // the rule that breaks a stale lock file). Opens the file the save will write (the
+  // temporary, or the file itself) but writes nothing. The caller is off the game thread
+  // (ScoreSaver): this waits.
+  // deadline (the caller's, read from this thread while another may cut it) ends the
+  // waits; without one a save waits SaveDeadline::usualWait at most.
+  explicit FileReplacement(const char* path, const SaveDeadline* deadline = nullptr);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -63,8 +114,12 @@ class FileReplacement {
   bool ready() const { return output_ != noFile; }
   // The file as it is now, under the lock: true when it holds exactly size bytes.
   bool readCurrent(uint8_t* bytes, size_t size) const;
-  // Puts bytes under the name; true when the name now holds them. Only once.
+  // Puts bytes under the name; true when the name now holds them. Only once. Where there
+  // was no file, the table appears under the name whole (by link, which never replaces)
+  // or not at all: lostRace then tells that another save made the file first, and the
+  // caller saves again from the start, merging into that table.
   bool commit(const uint8_t* bytes, size_t size, WriteStep step = writeAll);
+  bool lostRace() const { return lostRace_; }
 
  private:
   static constexpr FileHandle noFile = -1;
@@ -73,8 +128,11 @@ class FileReplacement {
   FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
   std::string lockFile_;        // Linux without flock: the lock file this save made
   FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
-  bool createdHere_ = false;    // Linux: target_ was made empty by this save (no file before)
+  bool missing_ = false;        // Linux: no file at the name when the save began
+  bool lostRace_ = false;       // Linux: another save made the file while this one wrote
   bool committed_ = false;
+  SaveDeadline ownDeadline_;  // the wait of a save given no deadline
+  const SaveDeadline* deadline_ = nullptr;
 };
 
 // Whether a save may run on a thread of its own (ScoreSaver's worker): everywhere but in a
@@ -119,8 +177,14 @@ struct DataDirectory {
   std::string base;
   std::vector<std::string> below;
 };
-// Reads the environment; main calls it for --user-data.
+// Reads the environment; main calls it for --user-data, the score journal for its
+// fallback place.
 DataDirectory userDataDirectory();
+
+// The full path of base/below, its missing parts made as enterDataDirectory makes them;
+// empty when it cannot be had. The score journal goes there when the table's own
+// directory refuses it.
+std::string makeDataDirectory(const DataDirectory& where, std::string& why);
 
 // Makes base/below the working directory, creating below's missing parts (private to the
 // user, each flushed into its parent) but never base itself. On failure the working

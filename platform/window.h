@@ -54,6 +54,10 @@ void postQuitMessage(int exitCode);
 bool runMoveLoop();
 // Minimises (iconifies) the window; without a window manager nothing happens.
 void minimiseWindow();
+// Takes the window off the screen at once, once its message loop has ended: the game may
+// still take a moment to end (its last saves), and the player who quit must not look at a
+// window that no longer answers. The threaded host calls it; destroyWindow follows.
+void hideWindow();
 // Destroys the window and stops the video system.
 void destroyWindow();
 

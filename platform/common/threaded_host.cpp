@@ -10,6 +10,36 @@
 
 namespace platform::common {
 
+namespace {
+
+// The game thread of the running host and its quit flag, for finishGameNow; window thread
+// only.
+struct Running {
+  std::mutex* quitLock = nullptr;
+  bool* quitRequested = nullptr;
+  std::thread* game = nullptr;
+};
+Running running;
+
+// Ends the game thread: the window goes first, since its finish (the last saves) may take
+// a moment, then the flag, then the wait.
+void endGame(std::mutex& quitLock, bool& quitRequested, std::thread& game) {
+  hideWindow();
+  {
+    std::lock_guard g(quitLock);
+    quitRequested = true;
+  }
+  if (game.joinable()) game.join();
+}
+
+}  // namespace
+
+void finishGameNow() {
+  if (running.game == nullptr) return;
+  endGame(*running.quitLock, *running.quitRequested, *running.game);
+  postQuitMessage(0);
+}
+
 int runThreadedHost(const Host& host) {
   // Set under quitLock by the window thread once its loop has ended; the game thread
   // looks at it after each frame's wait, so the last frame always runs to its end.
@@ -39,14 +69,11 @@ int runThreadedHost(const Host& host) {
     return 1;
   }
 
+  running = Running{&quitLock, &quitRequested, &game};
   Message message;
   while (getMessage(message)) host.message(host.context, message, true);
-
-  {
-    std::lock_guard g(quitLock);
-    quitRequested = true;
-  }
-  game.join();
+  endGame(quitLock, quitRequested, game);
+  running = Running{};
   return static_cast<int>(message.wParam);
 }
 

@@ -16,4 +16,11 @@ namespace platform::common {
 // Each platform's runHost calls it; the caller owns the window around it.
 int runThreadedHost(const Host& host);
 
+// The system ends the process as soon as the window procedure returns (Windows'
+// WM_ENDSESSION): ends the game now, from the window thread, as the end of the message
+// loop would (the window hidden, the quit flag set, the game thread's finish waited for),
+// so that its records reach the table or the journal first. The loop then ends as usual.
+// Nothing happens outside runThreadedHost or when the game has ended already.
+void finishGameNow();
+
 }  // namespace platform::common

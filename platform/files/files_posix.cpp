@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,18 +68,46 @@ std::string absolutePath(const char* path) {
   return full + path;
 }
 
-bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
-  // Only a regular file is opened (a FIFO would block, a device may act on open), and
-  // without blocking, then checked again once open. The kernel follows the links itself,
-  // with its own protections.
+namespace {
+
+// path opened for reading when it is a regular file: only such a file is opened (a FIFO
+// would block, a device may act on open), and without blocking, then checked again once
+// open. The kernel follows the links itself, with its own protections. -1 otherwise.
+int openRegular(const char* path) {
   struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
+  const int fd = openRegular(path);
   if (fd < 0) return false;
   std::vector<uint8_t> image(size);
   const bool whole = regularOfSize(fd, size) && readAt(fd, image.data(), size);
   ::close(fd);
   if (whole) std::memcpy(bytes, image.data(), size);
+  return whole;
+}
+
+bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize) {
+  bytes.clear();
+  const int fd = openRegular(path);
+  if (fd < 0) return false;
+  struct stat st;
+  bool whole = ::fstat(fd, &st) == 0 && st.st_size >= 0 &&
+               static_cast<uint64_t>(st.st_size) <= maxSize;
+  if (whole) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    whole = readAt(fd, bytes.data(), bytes.size());
+  }
+  ::close(fd);
+  if (!whole) bytes.clear();
   return whole;
 }
 
@@ -90,10 +119,15 @@ constexpr char temporaryInfix[] = ".quobex2-save.";
 constexpr size_t temporaryUniqueBytes = 6;  // mkstemp's XXXXXX: letters and digits
 // As many links as the kernel follows before it reports a loop.
 constexpr int linkHopLimit = 40;
-// How long a save waits for another game's save of the same file. Saves take milliseconds;
-// a lock held longer is someone else's doing, and the game must not hang on it.
-constexpr int lockWaitMs = 3000;
+// How often a save that waits for the lock looks again.
 constexpr long lockPollNs = 2'000'000;
+// Saves take milliseconds; a lock file (or a staging file, or a journal's temporary) this
+// old belongs to no save still running.
+constexpr time_t staleLockSeconds = 60;
+constexpr time_t emptyStagingSeconds = 2;
+// The infix of the game's own files beside a table ("<file>.quobex2-journal",
+// "<file>.quobex2-lock"): the temporaries of those count as the table's.
+constexpr char ownInfix[] = ".quobex2-";
 // A file replaced under our feet while we waited for its lock is looked up again; a name
 // that keeps changing that often is not a game's doing.
 constexpr int lookupAttempts = 20;
@@ -171,17 +205,34 @@ bool resolveTarget(const char* path, std::string& target, struct stat& st, bool&
   return false;
 }
 
-// Whether name is base followed by the temporaries' infix and mkstemp's six characters.
-bool isTemporaryOf(const char* name, const std::string& base) {
-  const size_t prefix = base.size() + sizeof temporaryInfix - 1;
-  if (std::strlen(name) != prefix + temporaryUniqueBytes) return false;
-  if (base.compare(0, base.size(), name, base.size()) != 0) return false;
-  if (std::strncmp(name + base.size(), temporaryInfix, sizeof temporaryInfix - 1) != 0)
-    return false;
-  for (size_t i = prefix; i < prefix + temporaryUniqueBytes; ++i) {
+// Whether the last temporaryUniqueBytes characters of name are mkstemp's letters and digits.
+bool endsUnique(const char* name, size_t length) {
+  if (length < temporaryUniqueBytes) return false;
+  for (size_t i = length - temporaryUniqueBytes; i < length; ++i) {
     const char c = name[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
+  return true;
+}
+
+// Whether name is a temporary of base or of one of the game's files beside it: base, then
+// nothing or ".quobex2-" and lower-case letters ("hiscores.quobex2-journal"), then the
+// temporaries' infix and mkstemp's six characters.
+bool isTemporaryOf(const char* name, const std::string& base) {
+  const size_t length = std::strlen(name);
+  const size_t tail = sizeof temporaryInfix - 1 + temporaryUniqueBytes;
+  if (length < base.size() + tail || base.compare(0, base.size(), name, base.size()) != 0)
+    return false;
+  const size_t infixAt = length - tail;
+  if (std::strncmp(name + infixAt, temporaryInfix, sizeof temporaryInfix - 1) != 0 ||
+      !endsUnique(name, length))
+    return false;
+  if (infixAt == base.size()) return true;
+  const size_t own = sizeof ownInfix - 1;
+  if (infixAt < base.size() + own || std::strncmp(name + base.size(), ownInfix, own) != 0)
+    return false;
+  for (size_t i = base.size() + own; i < infixAt; ++i)
+    if (name[i] < 'a' || name[i] > 'z') return false;
   return true;
 }
 
@@ -201,8 +252,9 @@ bool stillNamed(int fd, const std::string& name) {
 // temporary until the rename, and the kernel drops it when the process dies, so a temporary
 // we can lock belongs to no live save (of this or another running game) and goes; anything
 // that is not a regular file of our name pattern stays. Under the lock file's lock
-// (holdsLockFile: a file system without flock) no other save is under way, so every
-// temporary there is a dead save's.
+// (holdsLockFile: a file system without flock) no other save of the table is under way, so
+// every temporary of the table there is a dead save's; a journal's, written under the
+// journal's own lock, only once it is older than staleLockSeconds.
 void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
   const std::string directory = directoryOf(target);
   const std::string base = target.substr(directory.size());
@@ -216,12 +268,16 @@ void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
     if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode))
       continue;
+    const bool tables = std::strlen(entry->d_name) ==
+                        base.size() + sizeof temporaryInfix - 1 + temporaryUniqueBytes;
+    const bool old = ::time(nullptr) - named.st_mtime > staleLockSeconds;
+    const bool dead = holdsLockFile && (tables || old);
     const int fd =
         ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        (holdsLockFile || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+        (dead || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named))
       ::unlinkat(dirFd, entry->d_name, 0);
@@ -230,12 +286,29 @@ void removeStaleTemporaries(const std::string& target, bool holdsLockFile) {
   ::closedir(listing);
 }
 
-// A new, locked temporary beside target (its name in name), or -1 with errno from mkstemp
-// when the directory refuses it.
-int createTemporary(const std::string& target, std::string& name) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    name = target + temporaryInfix + std::string(temporaryUniqueBytes, 'X');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+// A new name's six letters and digits, as mkstemp's; not the game's random generator,
+// whose draws are part of the game.
+std::string uniqueLetters() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<uint64_t> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t seed = (static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30) ^
+                  static_cast<uint64_t>(::getpid()) * 2654435761u ^
+                  (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ull;
+  std::string out;
+  for (size_t i = 0; i < temporaryUniqueBytes; ++i, seed /= 62) out += letters[seed % 62];
+  return out;
+}
+
+// A new, locked temporary beside target (its name in name), or -1 with errno from open
+// when the directory refuses it. mode is asked of open, so that the umask and a default
+// access list apply as to any new file: a new table's mode is the temporary's own.
+int createTemporary(const std::string& target, std::string& name, mode_t mode = 0600) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = target + temporaryInfix + uniqueLetters();
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
     // Another game's clean-up may have locked the new file before we did (it then removes
     // it) or removed it already; then this one is not ours to use. A file system without
@@ -256,17 +329,27 @@ void pauseForLock() {
 // What taking a lock came to.
 enum class Lock { Taken, NotSupported, Refused };
 
-// Takes fd's exclusive lock, waiting lockWaitMs at most. NotSupported where the file
+// Takes fd's exclusive lock, waiting until deadline at most. NotSupported where the file
 // system has no working flock (ENOLCK, EINVAL: some network file systems): the save then
 // takes the lock file's lock instead.
-Lock lockWithin(int fd) {
-  for (int waited = 0;; waited += static_cast<int>(lockPollNs / 1'000'000)) {
+Lock lockWithin(int fd, const SaveDeadline& deadline) {
+  for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
     if (errno == ENOLCK || errno == EINVAL) return Lock::NotSupported;
     if (errno != EWOULDBLOCK && errno != EINTR) return Lock::Refused;
-    if (waited >= lockWaitMs) return Lock::Refused;
+    if (deadline.passed()) return Lock::Refused;
     pauseForLock();
   }
+}
+
+// Whether flock works in the directory of target (a shared lock on the directory, let go
+// at once): a file system without it says ENOLCK or EINVAL.
+bool flockWorksBeside(const std::string& target) {
+  const int fd = ::open(openableDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool works = ::flock(fd, LOCK_SH | LOCK_NB) == 0 || (errno != ENOLCK && errno != EINVAL);
+  ::close(fd);
+  return works;
 }
 
 // The lock of file systems without flock: a file "<file>.quobex2-lock" that only one save
@@ -276,8 +359,6 @@ Lock lockWithin(int fd) {
 // or that is older than staleLockSeconds by the file system's own clock is stale and
 // broken, so that a killed save does not stop every later one.
 constexpr char lockSuffix[] = ".quobex2-lock";
-// Saves take milliseconds; a lock this old belongs to no save still running.
-constexpr time_t staleLockSeconds = 60;
 
 std::string hostName() {
   char name[256] = {};
@@ -306,11 +387,37 @@ bool staleLock(const std::string& lockName, const struct stat& staging) {
   return hostName() == host && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Takes the lock file's lock for target, waiting lockWaitMs at most (and as long again
-// when a stale lock had to be broken). Sets held to the lock file's name. NotSupported
-// where the directory takes no links (the save then goes on unlocked, as before locks
-// existed), Refused when the lock never came or no staging file can be made.
-Lock takeLockFile(const std::string& target, std::string& held) {
+// Removes the staging files "<lock file>.XXXXXX" of saves that died while they waited for
+// the lock file (or made it), by the rule that breaks a stale lock file: their holder is
+// gone, or they are older than staleLockSeconds. A staging file is filled the moment it is
+// made, so one still empty after emptyStagingSeconds lost its save between the two. now is
+// a file just made on the same file system (the lock file this save holds).
+void removeStaleStaging(const std::string& lockName, const struct stat& now) {
+  const std::string directory = directoryOf(lockName);
+  const std::string base = lockName.substr(directory.size()) + ".";
+  DIR* listing = ::opendir(openableDirectory(lockName).c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const size_t length = std::strlen(entry->d_name);
+    if (length != base.size() + temporaryUniqueBytes ||
+        base.compare(0, base.size(), entry->d_name, base.size()) != 0 ||
+        !endsUnique(entry->d_name, length))
+      continue;
+    const std::string name = directory + entry->d_name;
+    struct stat named;
+    if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+    const bool emptyAndOld = named.st_size == 0 &&
+                             now.st_mtime - named.st_mtime >= emptyStagingSeconds;
+    if (emptyAndOld || staleLock(name, now)) ::unlink(name.c_str());
+  }
+  ::closedir(listing);
+}
+
+// Takes the lock file's lock for target, waiting until deadline at most. Sets held to the
+// lock file's name. NotSupported where the directory takes no links (the save then goes on
+// unlocked, as before locks existed), Refused when the lock never came or no staging file
+// can be made.
+Lock takeLockFile(const std::string& target, std::string& held, const SaveDeadline& deadline) {
   const std::string lockName = target + lockSuffix;
   std::string staging = lockName + ".XXXXXX";
   const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
@@ -319,7 +426,7 @@ Lock takeLockFile(const std::string& target, std::string& held) {
   const bool written = writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ::close(fd);
   Lock result = Lock::Refused;
-  for (int waited = 0; written; waited += static_cast<int>(lockPollNs / 1'000'000)) {
+  while (written) {
     const int linked = ::link(staging.c_str(), lockName.c_str());
     const int linkError = errno;
     struct stat mine;
@@ -338,10 +445,13 @@ Lock takeLockFile(const std::string& target, std::string& held) {
       ::unlink(lockName.c_str());
       continue;
     }
-    if (waited >= lockWaitMs) break;
+    if (deadline.passed()) break;
     pauseForLock();
   }
   ::unlink(staging.c_str());
+  struct stat mine;
+  if (result == Lock::Taken && ::lstat(lockName.c_str(), &mine) == 0)
+    removeStaleStaging(lockName, mine);
   return result;
 }
 
@@ -443,46 +553,45 @@ void syncDirectoryOf(const std::string& name) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const char* path) {
+FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
+    : deadline_(deadline != nullptr ? deadline : &ownDeadline_) {
   // The name is resolved once per attempt; every later step works on the final name.
   for (int attempt = 0; attempt < lookupAttempts && locked_ == noFile; ++attempt) {
     struct stat old;
     bool exists = false;
     if (!resolveTarget(path, target_, old, exists)) return;
-    int fd = -1;
-    if (exists) {
-      // Only a regular file is ever replaced, and one the user made read-only stays as it is.
-      if (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
-      fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return;
-    } else {
-      // An empty file holds the name and the lock until the save replaces it, so that two
-      // first saves meet at the same lock; it is removed again if the save fails. It gets
-      // the permissions of any new file (the umask, a default access list), and the
-      // temporary gets them from it.
-      fd = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                  0666);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;  // another save made it first: look again
-        return;
+    missing_ = !exists;
+    if (!exists) {
+      // Nothing to lock: the new table takes the name by link (commit), which only one
+      // save can do, so no empty file ever stands under the name for a reader to find.
+      // Without flock the lock file is taken all the same, so that this save may clean
+      // up beside the table; then the name is looked up again under it.
+      if (lockFile_.empty() && !flockWorksBeside(target_)) {
+        const Lock lock = takeLockFile(target_, lockFile_, *deadline_);
+        if (lock == Lock::Refused) return;
+        if (lock == Lock::Taken) continue;
       }
-      createdHere_ = true;
+      break;
     }
-    Lock lock = lockWithin(fd);
+    // Only a regular file is ever replaced, and one the user made read-only stays as it is.
+    if (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+    const int fd =
+        ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // replaced or removed since the lookup: look again
+      return;
+    }
+    Lock lock = lockWithin(fd, *deadline_);
     if (lock == Lock::NotSupported && lockFile_.empty()) {
       // Held from here to the end of the save, over every further lookup: with every save
       // holding it, the name cannot change under us any more.
-      lock = takeLockFile(target_, lockFile_);
+      lock = takeLockFile(target_, lockFile_, *deadline_);
       if (lock == Lock::NotSupported) lock = Lock::Taken;  // unlocked, as before locks existed
     } else if (lock == Lock::NotSupported) {
       lock = Lock::Taken;
     }
     if (lock != Lock::Taken) {
-      // Our own empty file, locked by someone else for too long, is not left behind.
-      if (createdHere_ && stillNamed(fd, target_) && regularOfSize(fd, 0))
-        ::unlink(target_.c_str());
       ::close(fd);
-      createdHere_ = false;
       return;
     }
     // The save before ours may have replaced the file while we waited: then its lock is
@@ -491,16 +600,15 @@ FileReplacement::FileReplacement(const char* path) {
       locked_ = fd;
     } else {
       ::close(fd);
-      createdHere_ = false;
     }
   }
-  if (locked_ == noFile) return;
+  if (locked_ == noFile && !missing_) return;
 
   removeStaleTemporaries(target_, !lockFile_.empty());
   // The temporary must live in the target's directory: rename only replaces atomically
   // within one file system.
-  const int temporary = createTemporary(target_, temporary_);
-  if (temporary >= 0 && carryOver(static_cast<int>(locked_), temporary)) {
+  const int temporary = createTemporary(target_, temporary_, missing_ ? 0666 : 0600);
+  if (temporary >= 0 && (missing_ || carryOver(static_cast<int>(locked_), temporary))) {
     output_ = temporary;
     return;
   }
@@ -512,6 +620,7 @@ FileReplacement::FileReplacement(const char* path) {
     return;
   }
   temporary_.clear();
+  if (missing_) return;  // no file to write in place
   // The directory refuses new files, or the file carries what a new one cannot, but the
   // file itself is writable: it is written over in place, as a plain write would. This is
   // the one case where a crash or a full disk during the save can leave a damaged file
@@ -523,17 +632,12 @@ FileReplacement::FileReplacement(const char* path) {
 FileReplacement::~FileReplacement() {
   if (output_ != noFile) ::close(static_cast<int>(output_));
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-  // The empty file that held the name for a save that failed goes while we still hold its
-  // lock; a save waiting for it then finds the name free and looks again.
-  if (!committed_ && createdHere_ && stillNamed(static_cast<int>(locked_), target_) &&
-      regularOfSize(static_cast<int>(locked_), 0))
-    ::unlink(target_.c_str());
   if (locked_ != noFile) ::close(static_cast<int>(locked_));
   releaseLockFile(lockFile_);
 }
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
-  if (locked_ == noFile) return false;
+  if (locked_ == noFile) return false;  // no file there (missing_), or no save
   const int fd = static_cast<int>(locked_);
   std::vector<uint8_t> image(size);
   if (!regularOfSize(fd, size) || !readAt(fd, image.data(), size)) return false;
@@ -558,7 +662,18 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
   // must still hold the file we locked.
   const bool written = step(fd, bytes, size) && ::fsync(fd) == 0;
   bool moved = false;
-  if (written) {
+  if (written && missing_) {
+    // A new table: link never replaces, so of two first saves one makes the name and the
+    // other learns it lost (and saves again, merging). A file system without links
+    // takes the rename, as before.
+    moved = ::link(temporary_.c_str(), target_.c_str()) == 0;
+    if (!moved && errno == EEXIST) {
+      lostRace_ = true;
+    } else if (!moved && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)) {
+      moved = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    }
+    if (moved) ::unlink(temporary_.c_str());
+  } else if (written) {
     if (stillNamed(static_cast<int>(locked_), target_)) {
       moved = ::rename(temporary_.c_str(), target_.c_str()) == 0;
     } else {
@@ -588,6 +703,11 @@ void keepDamagedCopy(const char*) {}
 // No page hands the desktop game a file: the table is the file itself.
 void acceptTableFiles(TableFileMerge) {}
 
+void removeFile(const char* path) {
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path) == 0) syncDirectoryOf(path);
+}
+
 DataDirectory userDataDirectory() {
   // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -597,15 +717,15 @@ DataDirectory userDataDirectory() {
   return {};
 }
 
-bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+std::string makeDataDirectory(const DataDirectory& where, std::string& why) {
   if (where.base.empty()) {
     why = "neither XDG_DATA_HOME nor HOME is an absolute path";
-    return false;
+    return {};
   }
   struct stat st;
   if (::stat(where.base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     why = where.base + " is not an existing directory";
-    return false;
+    return {};
   }
   // Every missing part is made private, as the data directory itself is, and flushed into
   // its parent so that a power cut does not lose the directory the next save lands in.
@@ -616,9 +736,15 @@ bool enterDataDirectory(const DataDirectory& where, std::string& why) {
       syncDirectoryOf(dir);
     } else if (errno != EEXIST) {
       why = "cannot create " + dir + ": " + std::strerror(errno);
-      return false;
+      return {};
     }
   }
+  return dir;
+}
+
+bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+  const std::string dir = makeDataDirectory(where, why);
+  if (dir.empty()) return false;
   if (::chdir(dir.c_str()) != 0) {
     why = "cannot enter " + dir + ": " + std::strerror(errno);
     return false;

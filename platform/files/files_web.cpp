@@ -293,13 +293,15 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
 }
 
 // One thread and a storage that writes a value whole: nothing to lock, nothing to open.
-FileReplacement::FileReplacement(const char* path) : target_(entryName(path)), output_(0) {
+FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
+    : target_(entryName(path)), output_(0), deadline_(deadline) {
   installStorage();
 }
 FileReplacement::~FileReplacement() {
   // The fields of the systems' own saves, which have files to lock and make.
   (void)locked_;
-  (void)createdHere_;
+  (void)missing_;
+  (void)deadline_;
 }
 
 bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
@@ -324,6 +326,19 @@ void acceptTableFiles(TableFileMerge merge) { tableFileMerge = merge; }
 DataDirectory userDataDirectory() { return {}; }
 
 bool enterDataDirectory(const DataDirectory&, std::string&) { return true; }
+
+// No score journal in the browser: its saves run inline and only fail where the storage
+// itself refuses, which a journal in the same storage could not escape. Nothing of a
+// session's records is still waiting when the page goes (pagehide).
+bool readSmallFile(const char*, std::vector<uint8_t>& bytes, size_t) {
+  bytes.clear();
+  return false;
+}
+void removeFile(const char*) {}
+std::string makeDataDirectory(const DataDirectory&, std::string& why) {
+  why = "the browser keeps no folders";
+  return {};
+}
 
 }  // namespace platform
 

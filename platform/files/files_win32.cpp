@@ -16,8 +16,9 @@ FileHandle fileOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); 
 // Temporaries are named "<file>.quobex2-save.XXXXXX", a pattern no other program uses, so
 // that a later save can tell the leftovers of a killed save from anyone else's files.
 constexpr char temporaryInfix[] = ".quobex2-save.";
-// How long a save waits for another game's save of the same file (see the Linux side).
-constexpr DWORD lockWaitMs = 3000;
+// How often a wait for the mutex, or for a table another program holds, looks at its
+// deadline again, which another thread may have brought forward.
+constexpr DWORD waitSliceMs = 10;
 // Every handle lets other programs read, write and rename or delete the file, as a plain
 // fopen does: a game never keeps anyone else from the table.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -135,10 +136,14 @@ HANDLE saveMutexOf(const std::string& target) {
   return nullptr;
 }
 
-// Takes the save mutex, waiting lockWaitMs at most.
-bool lockWithin(HANDLE mutex) {
-  const DWORD result = WaitForSingleObject(mutex, lockWaitMs);
-  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+// Takes the save mutex, waiting until deadline at most.
+bool lockWithin(HANDLE mutex, const SaveDeadline& deadline) {
+  for (;;) {
+    const auto left = static_cast<DWORD>(deadline.left().count());
+    const DWORD result = WaitForSingleObject(mutex, left < waitSliceMs ? left : waitSliceMs);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
+    if (result != WAIT_TIMEOUT || deadline.passed()) return false;
+  }
 }
 
 // The directory part of path with its final separator, or "" for a name in the working
@@ -148,20 +153,39 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether name (without its directory) is a temporary of base or of one of the game's
+// files beside it ("<base>.quobex2-journal"): base, then nothing or ".quobex2-" and
+// lower-case letters, then the temporaries' infix and six letters or digits.
+bool isTemporaryOf(const std::string& name, const std::string& base) {
+  const size_t tail = sizeof temporaryInfix - 1 + 6;
+  if (name.size() < base.size() + tail || _strnicmp(name.c_str(), base.c_str(), base.size()) != 0)
+    return false;
+  const size_t infixAt = name.size() - tail;
+  if (name.compare(infixAt, sizeof temporaryInfix - 1, temporaryInfix) != 0) return false;
+  if (infixAt == base.size()) return true;
+  const std::string own = ".quobex2-";
+  if (infixAt < base.size() + own.size() || name.compare(base.size(), own.size(), own) != 0)
+    return false;
+  for (size_t i = base.size() + own.size(); i < infixAt; ++i)
+    if (name[i] < 'a' || name[i] > 'z') return false;
+  return true;
+}
+
 // Removes what saves killed midway left beside target. Every save cleans up under the
-// lock and has closed or replaced its own temporary before it lets the lock go, so any
-// temporary found here is dead; one another program holds open stays.
+// lock and has closed or replaced its own temporary before it lets the lock go, and a
+// journal's writer holds its temporary open without sharing until the rename, so any
+// temporary that can be deleted here is dead; one another program holds open stays.
 void removeStaleTemporaries(const std::string& target) {
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((target + temporaryInfix + "*").c_str(), &found);
+  const HANDLE search = FindFirstFileA((target + "*" + temporaryInfix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const std::string directory = directoryOf(target);
+  const std::string base = target.substr(directory.size());
   do {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
-    const std::string name = directory + found.cFileName;
-    if (name.size() != target.size() + sizeof temporaryInfix - 1 + 6) continue;
-    DeleteFileA(name.c_str());
+    if (!isTemporaryOf(found.cFileName, base)) continue;
+    DeleteFileA((directory + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);
 }
@@ -246,6 +270,28 @@ bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
   return whole;
 }
 
+bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize) {
+  bytes.clear();
+  const HANDLE file = openExisting(path, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool whole = plainFile(file, info) && sizeOf(info) <= maxSize;
+  if (whole) {
+    bytes.resize(static_cast<size_t>(sizeOf(info)));
+    whole = bytes.empty() || readAt(file, bytes.data(), bytes.size());
+  }
+  CloseHandle(file);
+  if (!whole) bytes.clear();
+  return whole;
+}
+
+void removeFile(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    DeleteFileA(path);
+}
+
 namespace {
 
 // Opens the table for what a save does to it: write access too, so that a read-only file,
@@ -266,7 +312,8 @@ HANDLE openTable(const std::string& target, bool& missing) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const char* path) : target_(path) {
+FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
+    : target_(path), deadline_(deadline != nullptr ? deadline : &ownDeadline_) {
   bool missing = false;
   HANDLE table = openTable(target_, missing);
   if (table == INVALID_HANDLE_VALUE && !missing) return;
@@ -275,7 +322,7 @@ FileReplacement::FileReplacement(const char* path) : target_(path) {
   // The save mutex of this table (see saveMutexOf). The calling thread owns it until the
   // destructor, which runs on the same thread: the save is one call of the saver's worker.
   const HANDLE mutex = saveMutexOf(target_);
-  if (mutex != nullptr && !lockWithin(mutex)) {
+  if (mutex != nullptr && !lockWithin(mutex, *deadline_)) {
     CloseHandle(mutex);
     return;
   }
@@ -329,7 +376,7 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
   // reaches the disk before it returns. Another game reading the table for a moment holds
   // it open and makes either fail: they are tried again for a while. A program that keeps
   // holding it skips the save; the table stays in memory and the file as it was.
-  for (DWORD waited = 0; waited < lockWaitMs; waited += 10) {
+  for (;;) {
     bool missing = false;
     const HANDLE table = openTable(target_, missing);
     if (table != INVALID_HANDLE_VALUE) CloseHandle(table);
@@ -348,9 +395,9 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
         error != ERROR_UNABLE_TO_REMOVE_REPLACED)
       return false;
-    Sleep(10);
+    if (deadline_->passed()) return false;
+    Sleep(waitSliceMs);
   }
-  return false;
 }
 
 namespace {
@@ -391,24 +438,30 @@ DataDirectory userDataDirectory() {
   return {narrow(std::wstring(buffer, n)), {"Quobex 2"}};
 }
 
-bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+std::string makeDataDirectory(const DataDirectory& where, std::string& why) {
   if (where.base.empty()) {
     why = "APPDATA is not set";
-    return false;
+    return {};
   }
   const DWORD attributes = GetFileAttributesW(wide(where.base).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     why = where.base + " is not an existing directory";
-    return false;
+    return {};
   }
   std::string dir = where.base;
   for (const std::string& part : where.below) {
     dir += "\\" + part;
     if (!CreateDirectoryW(wide(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       why = "cannot create " + dir + ": " + errorText(GetLastError());
-      return false;
+      return {};
     }
   }
+  return dir;
+}
+
+bool enterDataDirectory(const DataDirectory& where, std::string& why) {
+  const std::string dir = makeDataDirectory(where, why);
+  if (dir.empty()) return false;
   if (!SetCurrentDirectoryW(wide(dir).c_str())) {
     why = "cannot enter " + dir + ": " + errorText(GetLastError());
     return false;

@@ -144,6 +144,8 @@ void minimiseWindow() {
   ++state().minimises;
 }
 
+void hideWindow() {}
+
 void destroyWindow() {}
 
 // One thread runs it all: the queued messages, a frame, its wait, and again, until Quit

@@ -12,13 +12,18 @@
 //   (X11 through XWayland comes first where both are there); a window icon other than the
 //   one given.
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/common/message_queue.h"
 #include "platform/common/threaded_host.h"
@@ -92,6 +97,70 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   wake.type = userEvent;
   wake.user.code = WakeUp;
   SDL_PushEvent(&wake);
+}
+
+// The end of the session from outside (SIGTERM, SIGHUP when the terminal or the session
+// goes, SIGINT): the handler only writes a byte into a pipe, all that a handler may safely
+// do; a thread of its own reads it and asks the window thread to quit as any quit
+// request does, so the game ends by its usual path: the window hidden, the saves given
+// their short time, what is still unsaved kept in the journal. SDL's own handlers are off:
+// they would reach the pump only when it next wakes.
+int signalPipe[2] = {-1, -1};
+std::atomic<int> signalWriteEnd{-1};
+std::thread signalWatcher;
+constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+extern "C" void onEndSignal(int) {
+  const int saved = errno;
+  const int fd = signalWriteEnd.load();
+  const char byte = 1;
+  if (fd >= 0) (void)!::write(fd, &byte, 1);
+  errno = saved;
+}
+
+void startSignalWatch() {
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+  // A full pipe drops the byte rather than block the handler: one byte is enough.
+  ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+  signalWriteEnd = signalPipe[1];
+  signalWatcher = std::thread([] {
+    for (;;) {
+      char byte;
+      const ssize_t n = ::read(signalPipe[0], &byte, 1);
+      if (n == 1) {
+        postQuit();
+      } else if (n == 0 || errno != EINTR) {
+        return;  // the write end closed: the program ends
+      }
+    }
+  });
+  struct sigaction action {};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : endSignals) {
+    // A signal ignored when the game started (nohup) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void stopSignalWatch() {
+  if (signalPipe[1] < 0) return;
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  for (const int signal : endSignals) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == onEndSignal)
+      ::sigaction(signal, &plain, nullptr);
+  }
+  signalWriteEnd = -1;
+  ::close(signalPipe[1]);
+  if (signalWatcher.joinable()) signalWatcher.join();
+  ::close(signalPipe[0]);
+  signalPipe[0] = signalPipe[1] = -1;
 }
 
 void setCursorNow(Cursor shape) {
@@ -274,6 +343,8 @@ bool initVideo(std::string& error) {
   // otherwise does for as long as it runs; the keys of a game in play wake it as any
   // typing does.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The end signals are the game's own (startSignalWatch).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   messages.clear();
   quitPending = false;
   quitCode = 0;
@@ -307,6 +378,7 @@ bool initVideo(std::string& error) {
     SDL_Quit();
     return false;
   }
+  startSignalWatch();
   return true;
 }
 
@@ -458,6 +530,14 @@ bool runMoveLoop() {
 
 void minimiseWindow() { SDL_MinimizeWindow(window); }
 
+void hideWindow() {
+  if (window == nullptr) return;
+  SDL_HideWindow(window);
+  // The unmapping goes out to the display now (SDL's X11 driver waits for it, Wayland's
+  // sends it with the next flush), not when the program has ended.
+  SDL_PumpEvents();
+}
+
 void destroyWindow() {
   // Requests still queued carry heap data (the addresses to open).
   SDL_Event e;
@@ -483,6 +563,7 @@ void destroyWindow() {
   window = nullptr;
   // The game thread has ended: the sound output and its closer thread go with SDL.
   closeSound();
+  stopSignalWatch();
   SDL_Quit();
 }
 

@@ -84,6 +84,12 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CLOSE:
       // The game ends itself (windowProc's answer to Close); destroyWindow destroys it.
       return 0;
+    case WM_QUERYENDSESSION: return TRUE;  // the game never holds up the end of a session
+    case WM_ENDSESSION:
+      // The system ends the process once this returns: the game ends first, its unsaved
+      // records kept in the journal.
+      if (wParam) common::finishGameNow();
+      return 0;
     case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole window
     case WM_PAINT: paintFrame(hwnd, background); return 0;
     case quitRequest:
@@ -268,6 +274,10 @@ bool runMoveLoop() {
 }
 
 void minimiseWindow() { ShowWindow(window, SW_MINIMIZE); }
+
+void hideWindow() {
+  if (window != nullptr) ShowWindow(window, SW_HIDE);
+}
 
 void destroyWindow() {
   pads.close();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Another program holds the lock on "hiscores" for the whole session: both records of the
-# session stay on screen, and the game's exit names the file in one line on stderr.
+# session stay on screen, and the game's exit names the table and the journal that keeps
+# them in one line on stderr.
 source "$(dirname "$0")/lib.sh"
 e2e_start_display
 run=$E2E_DIR/run
@@ -37,7 +38,8 @@ sleep 0.3
 e2e_keys Up Return
 e2e_wait_exit 20
 [ "$EXIT_STATUS" = 0 ] || fail "quit with status $EXIT_STATUS"
-expected="quobex2: 2 high-score records of this game could not be saved to $(readlink -f "$run")/hiscores"
+full=$(readlink -f "$run")
+expected="quobex2: 2 high-score records of this game could not be saved to $full/hiscores yet; kept in $full/hiscores.quobex2-journal for the next start"
 [ "$(grep -c 'could not be saved' "$E2E_DIR/game.log")" = 1 ] || fail "not one line: $(cat "$E2E_DIR/game.log")"
 grep -qxF "$expected" "$E2E_DIR/game.log" || fail "the line does not name the file: $(cat "$E2E_DIR/game.log")"
 pass "the exit says: $expected"

@@ -297,6 +297,33 @@ TEST_F(HighScoreTableTest, FailedSaveKeepsTheEntryInMemory) {
   EXPECT_EQ(table->unwrittenRecords(), 1u);
 }
 
+// While the file cannot be read (another program holding it, as Windows then refuses any
+// read, or something that is no table in its place), the screen shows the last table read,
+// with this session's records merged in, not the session's records alone.
+TEST_F(HighScoreTableTest, UnreadableFileShowsTheLastTableReadWithTheSessionsRecords) {
+  HighScoreEntry saved[scoreEntryCount] = {};
+  std::memcpy(saved[0].name, "Old", 4);
+  saved[0].score = 500;
+  std::memcpy(saved[1].name, "Older", 6);
+  saved[1].score = 100;
+  ASSERT_TRUE(writeScoreFile(saved, "hiscores"));
+  table->load("hiscores");
+  std::filesystem::remove("hiscores");
+  std::filesystem::create_directory("hiscores");  // unreadable, and no save gets through
+  startEntry(300);
+  type(mailbox, "New");
+  press(mailbox, Return);
+  table->update(mailbox, 0);
+  table->waitForSaves();
+  table->showLevel(1);
+  const char* expected[5] = {"Old", "New", "Older", "", ""};
+  const uint32_t scores[5] = {500, 300, 100, 0, 0};
+  for (int p = 0; p < 5; ++p) {
+    EXPECT_EQ(nameOf(table->entries[p]), expected[p]) << "place " << p + 1;
+    EXPECT_EQ(table->entries[p].score, scores[p]) << "place " << p + 1;
+  }
+}
+
 // The saver may start after the working directory has changed: the record still goes to the
 // table the game read, and nothing appears in the new directory.
 TEST_F(HighScoreTableTest, SaveGoesToTheTableOfTheDirectoryItWasAskedIn) {

@@ -4,12 +4,15 @@
 // processes saving at the same moment, and the file read by a reader written apart from
 // the game (tests/tools/read_hiscores.py).
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "frontend/high_score_table.h"
@@ -314,6 +317,64 @@ TEST_F(ScoreMergeTest, LoadedTableFileJoinsTheStoredOne) {
     }
     std::filesystem::remove("loaded");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A reader polling the table every few hundred microseconds, in a process of its own,
+// while saves run: the first save into a folder without a table (which once made an empty
+// file to hold the name and the lock), then saves that replace it. It never finds
+// anything under the name but a whole table of 1500 bytes: the table appears whole or not
+// at all.
+TEST_F(ScoreMergeTest, AReaderNeverSeesATableThatIsNotWhole) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  auto* stop = static_cast<std::atomic<bool>*>(::mmap(nullptr, sizeof(std::atomic<bool>),
+                                                      PROT_READ | PROT_WRITE,
+                                                      MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(stop, MAP_FAILED);
+  new (stop) std::atomic<bool>(false);
+  const pid_t watcher = ::fork();
+  ASSERT_GE(watcher, 0);
+  if (watcher == 0) {
+    ::alarm(120);
+    long looks = 0, wrong = 0, lastWrongSize = -1;
+    while (!stop->load()) {
+      struct stat st;
+      if (::stat("hiscores", &st) == 0) {
+        ++looks;
+        if (st.st_size != static_cast<off_t>(scoreFileSize)) {
+          ++wrong;
+          lastWrongSize = static_cast<long>(st.st_size);
+        }
+      }
+      ::usleep(300);
+    }
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "%ld %ld %ld", looks, wrong, lastWrongSize);
+    (void)!::write(report[1], line, static_cast<size_t>(n));
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  for (int round = 0; round < 60; ++round) {
+    if (round % 2 == 0) std::filesystem::remove("hiscores");
+    Table table = emptyTable();
+    const ScoreRecord record{1 + round % 10, named("R" + std::to_string(round), 10u + round)};
+    ASSERT_TRUE(saveScoreRecords(table.data(), &record, 1, "hiscores", ScoreSaveBytes{}));
+  }
+  stop->store(true);
+  char line[96] = {};
+  ASSERT_GT(::read(report[0], line, sizeof line - 1), 0);
+  ::close(report[0]);
+  ASSERT_EQ(::waitpid(watcher, nullptr, 0), watcher);
+  ::munmap(stop, sizeof(std::atomic<bool>));
+  long looks = 0, wrong = 0, lastWrongSize = 0;
+  ASSERT_EQ(std::sscanf(line, "%ld %ld %ld", &looks, &wrong, &lastWrongSize), 3);
+  EXPECT_GT(looks, 0) << "the reader never found a table";
+  EXPECT_EQ(wrong, 0) << "the reader found " << wrong << " of " << looks
+                      << " looks not 1500 bytes, the last of " << lastWrongSize;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // flock that always fails (frontend_scores_without_flock, tests/shims/no_flock.c); where
 // flock works they are skipped.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -11,9 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "frontend/score_file.h"
 #include "frontend_fixture.h"
@@ -129,6 +132,55 @@ TEST_F(ScoreFileWithoutFlock, LockFileOfAnotherSave) {
       EXPECT_EQ(listing(), (std::vector<std::string>{"hiscores", "hiscores.quobex2-lock"}));
     }
   }
+}
+
+// Saves killed while they wait for another save's lock file (SIGKILL, twenty of them, at
+// moments spread over their wait) leave their staging files and temporaries behind; the
+// next save, once the lock is free, removes every one: nothing but the table remains,
+// save a journal's temporary young enough to be another game's write under way.
+TEST_F(ScoreFileWithoutFlock, KillsDuringLockWaitsLeaveNothingAfterTheNextSave) {
+  HighScoreEntry before[scoreEntryCount] = {};
+  before[0] = named("Old", 5);
+  ASSERT_TRUE(writeScoreFile(before, "hiscores"));
+  // A live holder of the lock file: this process, as another game's save would hold it.
+  const std::string holder = std::to_string(::getpid()) + " " + hostName() + "\n";
+  writeBytes("hiscores.quobex2-lock", std::vector<uint8_t>(holder.begin(), holder.end()));
+  for (int kill = 0; kill < 20; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HighScoreEntry table[scoreEntryCount] = {};
+      const ScoreRecord record{1, named("Killed", 100u + kill)};
+      ::_exit(saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{}) ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(2000 + 1500 * kill));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  }
+  // The temporaries of saves that died later on their way, of the table and the journal.
+  writeBytes("hiscores.quobex2-save.Zz9Yy8", std::vector<uint8_t>(700, 1));
+  writeBytes("hiscores.quobex2-journal.quobex2-save.Qq1Ww2", std::vector<uint8_t>(40, 1));
+  // A journal's temporary is a dead game's only once it is older than any write takes.
+  timeval now;
+  ::gettimeofday(&now, nullptr);
+  const timeval old[2] = {{now.tv_sec - 120, 0}, {now.tv_sec - 120, 0}};
+  ASSERT_EQ(::utimes("hiscores.quobex2-journal.quobex2-save.Qq1Ww2", old), 0);
+  writeBytes("hiscores.quobex2-journal.quobex2-save.Ee3Rr4", std::vector<uint8_t>(40, 1));
+  ASSERT_GT(listing().size(), 3u) << "the kills left no staging file: nothing is shown";
+
+  std::filesystem::remove("hiscores.quobex2-lock");  // the holder's save ends
+  // A kill between making a staging file and filling it leaves it empty: such a one is
+  // judged by its age alone, a few seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  HighScoreEntry table[scoreEntryCount] = {};
+  const ScoreRecord record{1, named("Next", 50)};
+  ASSERT_TRUE(saveScoreRecords(table, &record, 1, "hiscores", ScoreSaveBytes{}));
+  // A journal being written right now by another game stays.
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"hiscores", "hiscores.quobex2-journal.quobex2-save.Ee3Rr4"}));
+  HighScoreEntry stored[scoreEntryCount];
+  ASSERT_TRUE(readScoreFile(stored, "hiscores"));
+  EXPECT_EQ(placesOf(stored, 1), (std::vector<std::string>{"Next:50", "Old:5", ":0", ":0", ":0"}));
 }
 
 // What a save killed midway leaves (its temporary) goes with the next save, which holds

@@ -14,6 +14,7 @@
 
 #include "frontend/high_score_table.h"
 #include "frontend/score_file.h"
+#include "frontend/score_journal.h"
 #include "frontend/score_saver.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
@@ -165,8 +166,10 @@ TEST_F(ScoreSaverTest, SkippedSaveIsWrittenWithTheNextOne) {
 }
 
 // A lock never released: both records of the session stay on screen through every read,
-// and the end of the game names the file in one line.
-TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
+// the end of the game (the save under way cut short) keeps them in the journal beside the
+// table and names both files in one line, and the next start, the lock gone, writes them
+// into the table, merged with what another game saved meanwhile, and removes the journal.
+TEST_F(ScoreSaverTest, LockNeverReleasedKeepsTheRecordsForTheNextStart) {
   LockHolder holder;
   ASSERT_TRUE(holder.locked());
   auto table = loadedTable();
@@ -186,9 +189,44 @@ TEST_F(ScoreSaverTest, LockNeverReleasedNamesTheFileAtTheEnd) {
   table.reset();  // the game ends, the lock still held
   const std::string text = capture.text();
   const std::string full = (fs::current_path() / "hiscores").string();
-  EXPECT_EQ(text,
-            "quobex2: 2 high-score records of this game could not be saved to " + full + "\n");
+  EXPECT_EQ(text, "quobex2: 2 high-score records of this game could not be saved to " + full +
+                      " yet; kept in " + full + ".quobex2-journal for the next start\n");
   EXPECT_TRUE(holder.holding());
+  EXPECT_EQ(onDisk(2), std::vector<std::string>{"(no table)"});
+
+  holder.release();
+  fs::remove("hiscores");  // the holder's empty file
+  HighScoreEntry other[scoreEntryCount] = {};
+  other[5] = named("Other", 350);
+  ASSERT_TRUE(writeScoreFile(other, "hiscores"));
+  table = loadedTable();  // the next start
+  const std::vector<std::string> merged{"Second:400", "Other:350", "First:300", ":0", ":0"};
+  EXPECT_EQ(placesOf(table->entries, 2), merged);
+  table->waitForSaves();
+  EXPECT_EQ(onDisk(2), merged);
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+  StderrCapture quiet;
+  table.reset();
+  EXPECT_EQ(quiet.text(), "");
+}
+
+// The journal's own save at start-up takes nothing from the game's random generator: a
+// game started beside a journal draws the same numbers as one started without.
+TEST_F(ScoreSaverTest, JournalAtStartLeavesTheGamesDrawsAlone) {
+  const std::string full = (fs::current_path() / "hiscores").string();
+  const std::vector<uint8_t> journal = encodeJournal(full, {{3, named("Kept", 30)}});
+  int draws[2][4];
+  for (int withJournal = 0; withJournal < 2; ++withJournal) {
+    fs::remove("hiscores");
+    if (withJournal) writeBytes(full + ".quobex2-journal", journal);
+    platform::seedRandom(777);
+    auto table = loadedTable();
+    table->waitForSaves();
+    for (int& d : draws[withJournal]) d = randomBelow(30000);
+  }
+  EXPECT_EQ(std::vector<int>(draws[0], draws[0] + 4), std::vector<int>(draws[1], draws[1] + 4));
+  EXPECT_EQ(onDisk(3)[0], "Kept:30");
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
 }
 
 // The end of the game tries once more: a lock released just before the end still gets
