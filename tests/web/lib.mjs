@@ -23,7 +23,8 @@ export const frameWidth = 320;
 export const frameHeight = 240;
 export const frameBytes = frameWidth * frameHeight * 3;
 
-async function freePort() {
+// A TCP port of the loopback that nothing listens on now (the static server's, a driver's).
+export async function freePort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');

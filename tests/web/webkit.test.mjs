@@ -6,14 +6,12 @@
 // after a reload.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { once } from 'node:events';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  firstDifference, framesRun, openHeld, pageState, referenceReady, root, run, runNative, serve,
-  testPageDir,
+  firstDifference, framesRun, freePort, openHeld, pageState, referenceReady, root, run, runNative,
+  serve, testPageDir,
 } from './lib.mjs';
 import { desktopTable, firstPlaceNames, readTable, sleep } from './scores_support.mjs';
 
@@ -25,16 +23,6 @@ const { Pointer } = require('selenium-webdriver/lib/input');
 const driverProgram = process.env.QUOBEX_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 // The game-over sound's resource number (resources/resources.txt).
 const gameOverSound = 2509;
-
-async function freePort() {
-  const server = net.createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  await once(server, 'close');
-  return port;
-}
 
 // An X server of its own: Xvfb writes the display number it took to a pipe (-displayfd),
 // so two runs at once never meet on one display.
