@@ -187,6 +187,11 @@ ShareLock takeShareLock(const std::string& target, const SaveDeadline& deadline,
         refusedOnce = true;
         continue;
       }
+      // A folder or a read-only file of that name is no save's lock (the game's is neither):
+      // it would refuse every save; they go on under the mutex alone, as before.
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return ShareLock::none;
     } else if (error != ERROR_SHARING_VIOLATION) {
       return ShareLock::none;  // a file system without the file: the mutex alone, as before
     }
@@ -381,14 +386,19 @@ FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
   }
   // A system that gives no mutex saves unlocked, as before locks existed.
   if (mutex != nullptr) locked_ = fileOf(mutex);
+  // Then the lock file, for other machines. When it never comes the save holds no lock at
+  // all (readCurrent then reads nothing), as when the mutex never comes.
   HANDLE shareLock = INVALID_HANDLE_VALUE;
-  if (takeShareLock(target_, *deadline_, shareLock) == ShareLock::timedOut) {
-    if (mutex != nullptr) ReleaseMutex(mutex);
-    if (mutex != nullptr) CloseHandle(mutex);
+  const ShareLock share = takeShareLock(target_, *deadline_, shareLock);
+  if (share == ShareLock::timedOut) {
+    if (mutex != nullptr) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
     locked_ = noFile;
     return;
   }
-  shareLock_ = fileOf(shareLock);
+  if (share == ShareLock::held) shareLock_ = fileOf(shareLock);
 
   // Under the lock, the table is looked at again: another save may have made or changed it.
   table = openTable(target_, missing);
