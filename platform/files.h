@@ -94,12 +94,13 @@ class FileReplacement {
   // at most for another game's save: on Linux a lock on the file itself (where the file
   // system has no working flock, a lock file "<name>.quobex2-lock" made by link and removed
   // after the save, a stale one broken); on Windows (which replaces no file that is open) a
-  // named mutex of the session, named after the file's full path, so that nothing is left
-  // beside the table. Where no file is there yet, nothing is locked: the new table takes
-  // the name by link, which only one save can do (see commit). Under the lock, what dead
-  // saves left beside the table goes (temporaries, the lock file's staging files, judged by
-  // the rule that breaks a stale lock file). Opens the file the save will write (the
-  // temporary, or the file itself) but writes nothing. The caller is off the game thread
+  // named mutex named after the file's full path, and for other machines on a network share
+  // a lock file "<name>.quobex2-winlock" held open without sharing and deleted as it is
+  // closed, so that nothing is left beside the table. Where no file is there yet, nothing is
+  // locked: the new table takes the name by link, which only one save can do (see commit). Under
+  // the lock, what dead saves left beside the table goes (temporaries, the lock file's staging
+  // files, judged by the rule that breaks a stale lock file). Opens the file the save will write
+  // (the temporary, or the file itself) but writes nothing. The caller is off the game thread
   // (ScoreSaver): this waits.
   // deadline (the caller's, read from this thread while another may cut it) ends the
   // waits; without one a save waits SaveDeadline::usualWait at most.
@@ -123,17 +124,25 @@ class FileReplacement {
 
  private:
   static constexpr FileHandle noFile = -1;
-  std::string target_;          // the final name, links followed
-  std::string temporary_;       // the temporary's name; empty when writing in place
-  FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
-  std::string lockFile_;        // Linux without flock: the lock file this save made
-  FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
-  bool missing_ = false;        // Linux: no file at the name when the save began
-  bool lostRace_ = false;       // Linux: another save made the file while this one wrote
+  std::string target_;             // the final name, links followed
+  std::string temporary_;          // the temporary's name; empty when writing in place
+  FileHandle locked_ = noFile;     // the file holding the lock (Windows: the mutex held)
+  FileHandle shareLock_ = noFile;  // Windows: the lock file beside the table, held open
+  std::string lockFile_;           // Linux without flock: the lock file this save made
+  FileHandle output_ = noFile;     // the temporary, or the file itself when written in place
+  bool missing_ = false;           // Linux: no file at the name when the save began
+  bool lostRace_ = false;          // Linux: another save made the file while this one wrote
   bool committed_ = false;
   SaveDeadline ownDeadline_;  // the wait of a save given no deadline
   const SaveDeadline* deadline_ = nullptr;
 };
+
+#ifdef _WIN32
+// Tests only (the game never calls it): puts word into the name of every save mutex this
+// process takes, so that copies on one machine meet at different mutexes, as copies on two
+// machines sharing a folder do, and only the lock file beside the table keeps them apart.
+void separateSaveMutexForTests(const char* word);
+#endif
 
 // Whether a save may run on a thread of its own (ScoreSaver's worker): everywhere but in a
 // browser build without threads, where saves run inline on the game thread; browser

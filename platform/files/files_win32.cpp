@@ -65,9 +65,8 @@ bool readWhole(HANDLE file, uint8_t* bytes, size_t size) {
 }
 
 // The save lock of a table: a named mutex whose name is derived from the table's full path,
-// so that every save of the same file, from any copy of the game, meets at the same one,
-// and nothing is left beside the table (a lock file there would stay in the player's
-// folder: Windows replaces no file that is open, so the lock cannot be the table itself).
+// so that every save of the same file, from any copy of the game on this machine, meets at
+// the same one (copies on other machines meet at the lock file, see takeShareLock).
 // The path is made full and final (GetFinalPathNameByHandle on its directory: a subst
 // drive, a mapped one, a short 8.3 name or a junction all give the same), then folded to
 // upper case as NTFS compares names, and hashed. The mutex lives in the Global namespace,
@@ -108,6 +107,12 @@ std::wstring normalisedPath(const std::string& target) {
   return full;
 }
 
+// A word set into every mutex name by tests (separateSaveMutexForTests); empty in the game.
+std::wstring& mutexWord() {
+  static std::wstring word;
+  return word;
+}
+
 // The mutex's name for target: its normalised path's 64-bit FNV-1a hash.
 std::wstring lockNameOf(const std::string& target, const wchar_t* space) {
   const std::wstring path = normalisedPath(target);
@@ -119,7 +124,7 @@ std::wstring lockNameOf(const std::string& target, const wchar_t* space) {
   wchar_t name[80];
   wsprintfW(name, L"%squobex2-hiscores-%08lx%08lx", space, static_cast<unsigned long>(hash >> 32),
             static_cast<unsigned long>(hash & 0xFFFFFFFFu));
-  return name;
+  return mutexWord().empty() ? std::wstring(name) : name + (L"-" + mutexWord());
 }
 
 // The mutex of target, opened or made; nullptr when neither namespace gives one.
@@ -143,6 +148,57 @@ bool lockWithin(HANDLE mutex, const SaveDeadline& deadline) {
     const DWORD result = WaitForSingleObject(mutex, left < waitSliceMs ? left : waitSliceMs);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
     if (result != WAIT_TIMEOUT || deadline.passed()) return false;
+  }
+}
+
+// The save lock that reaches other machines: the mutex is only the one machine's, and two
+// computers saving one table on a network share meet nowhere else than in its folder. A
+// lock file "<file>.quobex2-winlock" beside the table, opened without sharing, is held by
+// one save at a time over SMB too (share modes are enforced by the file server). It is
+// opened for deletion on close, so that no save leaves it behind, a killed one included:
+// the system, or the server when the client's session goes, closes its handle. A byte-range
+// lock on the table itself would not do: the table is replaced by another file at each
+// save, and a waiter would then hold the lock of a file no longer under the name. The name
+// is not the Linux lock file's ("<file>.quobex2-lock", made by link and not held open),
+// which a Windows save must never open and delete. While the file waits for its deletion
+// after the last save's close, opening it is refused as "access denied": a save then
+// retries, as it does while another save holds it, until its deadline. Where the folder
+// refuses a new file (nothing there and still "access denied"), the save goes on without
+// it, as before, kept apart from the other saves of this machine by the mutex alone.
+enum class ShareLock { held, none, timedOut };
+
+ShareLock takeShareLock(const std::string& target, const SaveDeadline& deadline, HANDLE& lock) {
+  const std::wstring name = wideOf(target + ".quobex2-winlock");
+  bool refusedOnce = false;
+  for (;;) {
+    lock = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                       nullptr);
+    if (lock != INVALID_HANDLE_VALUE) return ShareLock::held;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = GetFileAttributesW(name.c_str());
+      const DWORD why = GetLastError();
+      // Nothing under the name, twice in a row: the folder refuses the file itself (one
+      // miss may be the last holder's file going away between the two calls).
+      if (attributes == INVALID_FILE_ATTRIBUTES &&
+          (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND)) {
+        if (refusedOnce) return ShareLock::none;
+        refusedOnce = true;
+        continue;
+      }
+      // A folder or a read-only file of that name is no save's lock (the game's is neither):
+      // it would refuse every save; they go on under the mutex alone, as before.
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return ShareLock::none;
+    } else if (error != ERROR_SHARING_VIOLATION) {
+      return ShareLock::none;  // a file system without the file: the mutex alone, as before
+    }
+    refusedOnce = false;
+    if (deadline.passed()) return ShareLock::timedOut;
+    const auto left = static_cast<DWORD>(deadline.left().count());
+    Sleep(left < waitSliceMs ? left : waitSliceMs);
   }
 }
 
@@ -230,6 +286,8 @@ bool writeInPlace(HANDLE file, const uint8_t* bytes, size_t size, WriteStep step
 }
 
 }  // namespace
+
+void separateSaveMutexForTests(const char* word) { mutexWord() = wideOf(word); }
 
 bool writeAll(FileHandle file, const uint8_t* bytes, size_t length) {
   while (length > 0) {
@@ -328,6 +386,19 @@ FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
   }
   // A system that gives no mutex saves unlocked, as before locks existed.
   if (mutex != nullptr) locked_ = fileOf(mutex);
+  // Then the lock file, for other machines. When it never comes the save holds no lock at
+  // all (readCurrent then reads nothing), as when the mutex never comes.
+  HANDLE shareLock = INVALID_HANDLE_VALUE;
+  const ShareLock share = takeShareLock(target_, *deadline_, shareLock);
+  if (share == ShareLock::timedOut) {
+    if (mutex != nullptr) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+    locked_ = noFile;
+    return;
+  }
+  if (share == ShareLock::held) shareLock_ = fileOf(shareLock);
 
   // Under the lock, the table is looked at again: another save may have made or changed it.
   table = openTable(target_, missing);
@@ -349,6 +420,9 @@ FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
 FileReplacement::~FileReplacement() {
   if (output_ != noFile) CloseHandle(handleOf(output_));
   if (!committed_ && !temporary_.empty()) DeleteFileA(temporary_.c_str());
+  // The lock file goes with its handle (deleted on close), before the mutex lets the next
+  // save of this machine in.
+  if (shareLock_ != noFile) CloseHandle(handleOf(shareLock_));
   if (locked_ != noFile) {
     ReleaseMutex(handleOf(locked_));
     CloseHandle(handleOf(locked_));

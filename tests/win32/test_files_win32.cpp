@@ -2,15 +2,21 @@
 // folder holds: a read-only table, a folder named "hiscores", a table another program holds
 // open without sharing, a missing folder, tables a byte too short or too long, leftovers of
 // killed saves; and two saves of one table, the second waiting for the first's lock, however
-// the two spell the table's path. The lock is a named mutex: nothing but the table is left
-// in the folder, and the hidden "hiscores.lock" of earlier versions goes.
+// the two spell the table's path. The lock is a named mutex and a lock file deleted as it is
+// closed: nothing but the table is left in the folder, after a save or a kill, and the
+// hidden "hiscores.lock" of earlier versions goes. Processes with mutexes of different names,
+// as copies on two machines sharing a folder have, are kept apart by the lock file alone:
+// the binary runs itself as those processes (main, below).
 // Built only for Windows; run under Wine by ctest.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,6 +264,123 @@ TEST_F(Win32FilesTest, EarlierVersionsLockFileGoes) {
   }
 }
 
+// This binary run as another machine's game: the saves of a child process (see main).
+// Each save reads the table under the lock, marks one byte of its own and writes the table
+// back: a save that did not see the one before it undoes that one's mark.
+constexpr char saveSlotsMode[] = "--save-slots";
+// Takes the lock and keeps it until killed.
+constexpr char holdLockMode[] = "--hold-lock";
+
+// Starts this binary with arguments; the process's handle.
+HANDLE startSelf(const std::string& arguments) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string line = std::string("\"") + self + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Waits for process to end; its exit code.
+DWORD exitCodeOf(HANDLE process) {
+  WaitForSingleObject(process, 120000);
+  DWORD code = 999;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code;
+}
+
+// The saving child: count saves of table, slots first onwards, as machine.
+int saveSlots(const char* table, const char* machine, int first, int count) {
+  platform::separateSaveMutexForTests(machine);
+  for (int slot = first; slot < first + count; ++slot) {
+    bool saved = false;
+    // A save skipped for a wait past its deadline is tried again, as the game's saver does.
+    for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+      platform::FileReplacement replacement(table);
+      Bytes bytes(tableSize);
+      if (!replacement.ready() || !replacement.readCurrent(bytes.data(), tableSize)) continue;
+      bytes[static_cast<size_t>(slot)] = 1;
+      saved = replacement.commit(bytes.data(), tableSize);
+    }
+    if (!saved) return 3;
+  }
+  return 0;
+}
+
+// The holding child: makes signal once it holds table's lock, as machine.
+int holdLock(const char* table, const char* machine, const char* signal) {
+  platform::separateSaveMutexForTests(machine);
+  platform::FileReplacement replacement(table);
+  if (!replacement.ready()) return 3;
+  put(signal, {});
+  Sleep(60000);  // killed long before; gone by itself should its test have crashed
+  return 0;
+}
+
+// Three machines save into one table at once, each many times, with nothing in common but
+// the folder: no mark is lost, and only the table is left.
+TEST_F(Win32FilesTest, MachinesWithTheirOwnMutexesSavingAtOnceLoseNothing) {
+  put("hiscores", Bytes(tableSize, 0));
+  constexpr int machines = 3, savesEach = 40;
+  std::vector<HANDLE> processes;
+  const std::string table = (dir / "hiscores").string();
+  for (int m = 0; m < machines; ++m) {
+    processes.push_back(startSelf(std::string(saveSlotsMode) + " \"" + table + "\" machine-" +
+                                  std::to_string(m) + " " + std::to_string(m * savesEach) + " " +
+                                  std::to_string(savesEach)));
+    ASSERT_NE(processes.back(), nullptr);
+  }
+  for (HANDLE process : processes) EXPECT_EQ(exitCodeOf(process), 0u);
+  const Bytes result = contents("hiscores");
+  ASSERT_EQ(result.size(), tableSize);
+  int lost = 0;
+  for (int slot = 0; slot < machines * savesEach; ++slot)
+    lost += result[static_cast<size_t>(slot)] != 1;
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+}
+
+// Another machine's save that holds the lock is waited for, to the deadline and no longer;
+// killed, it leaves nothing beside the table, and the next save goes ahead at once.
+TEST_F(Win32FilesTest, AnotherMachinesLockIsWaitedForAndGoesWithItsProcess) {
+  put("hiscores", oldTable);
+  const std::string table = (dir / "hiscores").string();
+  const std::string signal = (dir / "held").string();
+  const HANDLE holder =
+      startSelf(std::string(holdLockMode) + " \"" + table + "\" other-machine \"" + signal + "\"");
+  ASSERT_NE(holder, nullptr);
+  for (int i = 0; i < 3000 && !fs::exists(signal); ++i) Sleep(10);
+  ASSERT_TRUE(fs::exists(signal));
+  fs::remove(signal);
+  platform::separateSaveMutexForTests("this-machine");
+  {
+    const platform::SaveDeadline deadline(std::chrono::milliseconds(300));
+    platform::FileReplacement replacement("hiscores", &deadline);
+    EXPECT_FALSE(replacement.ready());
+    EXPECT_TRUE(deadline.passed());
+  }
+  TerminateProcess(holder, 1);
+  WaitForSingleObject(holder, 10000);
+  CloseHandle(holder);
+  // Its lock file is gone with it; the temporary it was writing goes with the next save.
+  for (const std::string& name : listing()) EXPECT_EQ(name.find("lock"), std::string::npos);
+  {
+    const platform::SaveDeadline deadline(std::chrono::milliseconds(2000));
+    platform::FileReplacement replacement("hiscores", &deadline);
+    ASSERT_TRUE(replacement.ready());
+    EXPECT_TRUE(replacement.commit(newTable.data(), tableSize));
+  }
+  platform::separateSaveMutexForTests("");
+  EXPECT_EQ(contents("hiscores"), newTable);
+  EXPECT_EQ(listing(), std::vector<std::string>{"hiscores"});
+}
+
 TEST_F(Win32FilesTest, DataDirectoryIsMadeBelowAnExistingAppData) {
   std::string why;
   const std::string appData = dir.string();
@@ -273,3 +396,12 @@ TEST_F(Win32FilesTest, DataDirectoryIsMadeBelowAnExistingAppData) {
 }
 
 }  // namespace
+
+// The tests, or one of the child processes they start (saveSlots, holdLock).
+int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == saveSlotsMode)
+    return saveSlots(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (argc == 5 && std::string(argv[1]) == holdLockMode) return holdLock(argv[2], argv[3], argv[4]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
