@@ -124,14 +124,16 @@ class FileReplacement {
 
  private:
   static constexpr FileHandle noFile = -1;
-  std::string target_;             // the final name, links followed
-  std::string temporary_;          // the temporary's name; empty when writing in place
-  FileHandle locked_ = noFile;     // the file holding the lock (Windows: the mutex held)
-  FileHandle shareLock_ = noFile;  // Windows: the lock file beside the table, held open
-  std::string lockFile_;           // Linux without flock: the lock file this save made
-  FileHandle output_ = noFile;     // the temporary, or the file itself when written in place
-  bool missing_ = false;           // Linux: no file at the name when the save began
-  bool lostRace_ = false;          // Linux: another save made the file while this one wrote
+  std::string target_;          // the final name, links followed
+  std::string temporary_;       // the temporary's name; empty when writing in place
+  FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
+#ifdef _WIN32
+  FileHandle shareLock_ = noFile;  // the lock file beside the table, held open
+#endif
+  std::string lockFile_;        // Linux without flock: the lock file this save made
+  FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
+  bool missing_ = false;        // Linux: no file at the name when the save began
+  bool lostRace_ = false;       // Linux: another save made the file while this one wrote
   bool committed_ = false;
   SaveDeadline ownDeadline_;  // the wait of a save given no deadline
   const SaveDeadline* deadline_ = nullptr;
