@@ -286,6 +286,17 @@ e2e_wait_on_disk() {
   fail "$3"
 }
 
+# Waits (5 s at most) for the score journal beside the table in folder $1 to go, then fails
+# with $2 unless the table is all that is left there: a start merges the journal and removes it.
+e2e_wait_journal_merged() {
+  local i
+  for i in $(seq 50); do
+    [ -e "$1/hiscores.quobex2-journal" ] || break
+    sleep 0.1
+  done
+  [ "$(ls -A "$1")" = hiscores ] || fail "$2: left beside the table: $(ls -A "$1")"
+}
+
 # Leaves the table, quits from the menu and checks the game ends with status 0 without
 # saying that a record went unsaved.
 e2e_quit_all_saved() {

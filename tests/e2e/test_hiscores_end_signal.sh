@@ -30,11 +30,7 @@ for signal in TERM HUP; do
   wait "$HOLDER_PID" 2>/dev/null
   e2e_start_game "$run"
   e2e_wait_on_disk "$run/hiscores" "^5 1 [0-9]* $name\$" "SIG$signal: the next start did not merge the journal"
-  for i in $(seq 50); do
-    [ -e "$run/hiscores.quobex2-journal" ] || break
-    sleep 0.1
-  done
-  [ "$(ls -A "$run")" = hiscores ] || fail "SIG$signal: left beside the table: $(ls -A "$run")"
+  e2e_wait_journal_merged "$run" "SIG$signal"
   e2e_keys Up Return
   e2e_wait_exit 10
   [ "$EXIT_STATUS" = 0 ] || fail "quit with status $EXIT_STATUS"

@@ -65,11 +65,7 @@ kill "$HOLDER_PID" $sleeper 2>/dev/null
 wait "$HOLDER_PID" 2>/dev/null
 e2e_start_game "$run"
 e2e_wait_on_disk "$run/hiscores" '^5 1 [0-9]* Quick$' "the next start did not put the record into the table"
-for i in $(seq 50); do
-  [ -e "$run/hiscores.quobex2-journal" ] || break
-  sleep 0.1
-done
-[ "$(ls -A "$run")" = hiscores ] || fail "left beside the table: $(ls -A "$run")"
+e2e_wait_journal_merged "$run" "after the next start"
 pass "the next start put the record into the table and removed the journal"
 
 # High Scores of level 5 shows it.
