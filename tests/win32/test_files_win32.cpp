@@ -313,12 +313,16 @@ int saveSlots(const char* table, const char* machine, int first, int count) {
   return 0;
 }
 
-// The holding child: makes signal once it holds table's lock, as machine.
+// The holding child: makes signal once it holds table's lock, as machine. The signal appears
+// by a rename of a closed file, so the test never sees it while this process still has it open
+// (and cannot remove it).
 int holdLock(const char* table, const char* machine, const char* signal) {
   platform::separateSaveMutexForTests(machine);
   platform::FileReplacement replacement(table);
   if (!replacement.ready()) return 3;
-  put(signal, {});
+  const std::string written = std::string(signal) + ".part";
+  put(written, {});
+  if (!MoveFileExA(written.c_str(), signal, MOVEFILE_REPLACE_EXISTING)) return 4;
   Sleep(60000);  // killed long before; gone by itself should its test have crashed
   return 0;
 }
