@@ -200,8 +200,8 @@ void finishGame(void* context) {
   shutDown(session.world);
 }
 
-bool handleMessage(void*, const platform::Message& message, bool mayWait) {
-  return windowProc(message, mayWait);
+bool handleMessage(void* context, const platform::Message& message, bool mayWait) {
+  return windowProc(message, mayWait, static_cast<GameSession*>(context)->input);
 }
 
 }  // namespace

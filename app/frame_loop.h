@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "app/window_proc.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "screen/input_mailbox.h"
@@ -96,12 +97,13 @@ struct GameSession {
   World world;
   std::unique_ptr<FrameLoop> loop;
   Recorder* recorder = nullptr;  // while the session is recorded (not owned)
+  InputRoute input;              // the window procedure's way into mailbox
   int startStep = 0;             // the next step of start-up (startUpStep)
 };
 
 // The game as a platform runs it, over session: start seeds the generator from the clock,
 // makes the frame buffer, starts up and starts the loop's clock (in startUpSteps steps); frame runs
 // one frame (each noted by the session's recorder, if any); finish frees the frame buffer and shuts
-// down; message is windowProc (which writes to the global inputMailbox: runProgram points it at
-// session.mailbox).
+// down; message is windowProc by the session's input route (into the global inputMailbox:
+// runProgram points it at session.mailbox).
 platform::Host gameHost(GameSession& session);

@@ -81,12 +81,11 @@ int runProgram(int scale, Recorder* recorder) {
   if (recorder != nullptr) {
     recorder->begin();
     session.recorder = recorder;
-    inputRecorder = recorder;
+    session.input = recorder->inputRoute();
   }
   const int exitCode = platform::runHost(gameHost(session));
   platform::destroyWindow();
   inputMailbox = nullptr;
-  inputRecorder = nullptr;
   if (recorder != nullptr) {
     std::string problem;
     if (!recorder->end(exitCode, problem)) {

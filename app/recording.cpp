@@ -423,6 +423,16 @@ void Recorder::endFrame(bool minimised, bool active, bool shown, const uint8_t* 
   frameEnded.notify_all();
 }
 
+InputRoute Recorder::inputRoute() {
+  InputRoute route;
+  route.deliver = [](void* via, InputMailbox& mailbox, const platform::Message& input,
+                     bool mayWait) {
+    return static_cast<Recorder*>(via)->deliver(mailbox, input, mayWait);
+  };
+  route.via = this;
+  return route;
+}
+
 bool Recorder::deliver(InputMailbox& mailbox, const Message& input, bool mayWait) {
   std::unique_lock g(lock);
   for (;;) {

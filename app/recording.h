@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_proc.h"
 #include "platform/messages.h"
 #include "screen/input_mailbox.h"
 
@@ -133,6 +134,9 @@ class Recorder {
   // Window thread: hands input to the mailbox between frames and notes it. With mayWait,
   // waits for a frame to drain a full queue (outside the lock); without, false.
   bool deliver(InputMailbox& mailbox, const platform::Message& input, bool mayWait);
+  // The window procedure's way into the mailbox through deliver (runProgram gives it to the
+  // recorded session).
+  InputRoute inputRoute();
   // After the game ended: writes the end and the checksum, closes the file and stops
   // noting the clock; false with a reason when the file could not be written whole.
   bool end(int exitCode, std::string& problem);

@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/recording.h"
 #include "screen/window_buttons.h"
 
 InputMailbox* inputMailbox = nullptr;
-Recorder* inputRecorder = nullptr;
 WindowButtons windowButtons;
 
 namespace {
@@ -20,29 +18,28 @@ using platform::MessageId;
 bool inRange(int v, int start) { return static_cast<uint16_t>(v - start) < windowButtonSize; }
 
 // The window procedure's writes to the mailbox.
-bool toMailbox(const Message& message, bool mayWait) {
-  if (inputRecorder != nullptr) return inputRecorder->deliver(*inputMailbox, message, mayWait);
-  return deliverInput(*inputMailbox, message, mayWait);
+bool toMailbox(const InputRoute& route, const Message& message, bool mayWait) {
+  return route.deliver(route.via, *inputMailbox, message, mayWait);
 }
 
 bool sameCorner(const platform::Rect& a, const platform::Rect& b) {
   return a.left == b.left && a.top == b.top;
 }
 
-void onRelease(const Message& message);
+void onRelease(const InputRoute& route, const Message& message);
 
 // The drag is over with the button up: if the window stayed where it was, the desktop did
 // not move it, and the press was a click after all: its release goes to the screens at the
 // press position.
-void endDrag(const Message& message) {
+void endDrag(const InputRoute& route, const Message& message) {
   WindowButtons& b = windowButtons;
   b.dragging = false;
   if (sameCorner(platform::windowRect(), b.rectAtPress)) {
-    onRelease(Message{MessageId::LButtonUp, message.wParam, b.pressPosition});
+    onRelease(route, Message{MessageId::LButtonUp, message.wParam, b.pressPosition});
   }
 }
 
-void onPress(const Message& message) {
+void onPress(const InputRoute& route, const Message& message) {
   WindowButtons& b = windowButtons;
   // A drag whose release went to the desktop has ended by the time the button comes down
   // again.
@@ -50,7 +47,7 @@ void onPress(const Message& message) {
   b.mayDrag = false;
   b.rectAtPress = platform::windowRect();
   b.pressPosition = message.lParam;
-  toMailbox(message, true);
+  toMailbox(route, message, true);
   const int x = platform::positionX(message.lParam);
   const int y = platform::positionY(message.lParam);
   if (!inRange(y, windowButtonsTop)) {
@@ -70,8 +67,8 @@ void onPress(const Message& message) {
   b.mayDrag = true;
 }
 
-bool onMove(const Message& message, bool mayWait) {
-  const bool delivered = toMailbox(message, mayWait);
+bool onMove(const InputRoute& route, const Message& message, bool mayWait) {
+  const bool delivered = toMailbox(route, message, mayWait);
   WindowButtons& b = windowButtons;
   if (!b.mayDrag) return delivered;
   const int dx = platform::positionX(message.lParam) - platform::positionX(b.pressPosition);
@@ -82,20 +79,20 @@ bool onMove(const Message& message, bool mayWait) {
   // A move loop of the platform's own ends with the button up and keeps the release; the
   // desktop's move goes on after the call, and its release comes back only if the
   // desktop refused to move the window.
-  if (platform::runMoveLoop()) endDrag(message);
+  if (platform::runMoveLoop()) endDrag(route, message);
   return delivered;
 }
 
-void onRelease(const Message& message) {
+void onRelease(const InputRoute& route, const Message& message) {
   WindowButtons& b = windowButtons;
   if (b.dragging) {
-    endDrag(message);
+    endDrag(route, message);
     return;
   }
   // A press that never became a drag is a click where it was pressed.
   const uint32_t position = b.mayDrag ? b.pressPosition : message.lParam;
   b.mayDrag = false;
-  toMailbox(Message{MessageId::LButtonUp, message.wParam, position}, true);
+  toMailbox(route, Message{MessageId::LButtonUp, message.wParam, position}, true);
   const int x = platform::positionX(position);
   const int y = platform::positionY(position);
   if (!inRange(y, windowButtonsTop)) {
@@ -139,15 +136,19 @@ bool deliverInput(InputMailbox& mailbox, const Message& message, bool mayWait) {
   return true;
 }
 
-bool windowProc(const Message& message, bool mayWait) {
+bool deliverStraight(void*, InputMailbox& mailbox, const Message& message, bool mayWait) {
+  return deliverInput(mailbox, message, mayWait);
+}
+
+bool windowProc(const Message& message, bool mayWait, const InputRoute& route) {
   switch (message.id) {
     case MessageId::KeyDown:
     case MessageId::KeyUp:
     case MessageId::Char:
-    case MessageId::FocusLost: return toMailbox(message, mayWait);
-    case MessageId::MouseMove: return onMove(message, mayWait);
-    case MessageId::LButtonDown: onPress(message); break;
-    case MessageId::LButtonUp: onRelease(message); break;
+    case MessageId::FocusLost: return toMailbox(route, message, mayWait);
+    case MessageId::MouseMove: return onMove(route, message, mayWait);
+    case MessageId::LButtonDown: onPress(route, message); break;
+    case MessageId::LButtonUp: onRelease(route, message); break;
     case MessageId::LButtonDoubleClick:
       // The second press of a double-click is handled like any other press.
       platform::postMessage(Message{MessageId::LButtonDown, message.wParam, message.lParam});

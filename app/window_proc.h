@@ -7,10 +7,26 @@
 
 // The one mailbox; set by runProgram before the platform runs the game.
 extern InputMailbox* inputMailbox;
-// While a session is recorded, the recorder the mailbox's input goes through (set by
-// runProgram before the platform runs the game, null otherwise).
-class Recorder;
-extern Recorder* inputRecorder;
+
+// Hands one input message (KeyDown, KeyUp, Char, MouseMove, LButtonDown, LButtonUp,
+// FocusLost) to the mailbox writer it stands for; false when it could not without waiting
+// (mayWait false, the queue full). Other messages are no input and are ignored. The window
+// procedure's way into the mailbox, and a replay's.
+bool deliverInput(InputMailbox& mailbox, const platform::Message& message, bool mayWait);
+
+// deliverInput in the shape of an InputRoute's deliver (via unused): the route of a session
+// that is not recorded.
+bool deliverStraight(void* via, InputMailbox& mailbox, const platform::Message& message,
+                     bool mayWait);
+
+// The way the window procedure's input takes into the mailbox: straight, or through a
+// recorder that notes it on the way (Recorder::inputRoute). The session holds one, chosen
+// before the platform runs the game, so that no writer asks whether a session is recorded.
+struct InputRoute {
+  bool (*deliver)(void* via, InputMailbox& mailbox, const platform::Message& message,
+                  bool mayWait) = deliverStraight;
+  void* via = nullptr;  // what deliver goes through (the recorder), not owned
+};
 
 // How far, in frame pixels along either axis, the pointer must go with the button held
 // before a press becomes a drag of the window: less is a click (a tap on a touchpad
@@ -33,17 +49,12 @@ struct WindowButtons {
 };
 extern WindowButtons windowButtons;
 
-// Hands one message of the pump to the mailbox and works the window's own buttons and
-// dragging. Called through the host's message function by the platform's message loop,
+// Hands one message of the pump to the mailbox, by route, and works the window's own buttons
+// and dragging. Called through the host's message function by the platform's message loop,
 // and by tests. With mayWait false it never waits for room in the mailbox: it returns
 // false, having done nothing, when the message needs room the mailbox lacks now.
-bool windowProc(const platform::Message& message, bool mayWait = true);
-
-// Hands one input message (KeyDown, KeyUp, Char, MouseMove, LButtonDown, LButtonUp,
-// FocusLost) to the mailbox writer it stands for; false when it could not without waiting
-// (mayWait false, the queue full). Other messages are no input and are ignored. The window
-// procedure's way into the mailbox, and a replay's.
-bool deliverInput(InputMailbox& mailbox, const platform::Message& message, bool mayWait);
+bool windowProc(const platform::Message& message, bool mayWait = true,
+                const InputRoute& route = InputRoute{});
 
 // Where the window goes: centred on the desktop, never at negative coordinates.
 void centredPosition(int desktopWidth, int desktopHeight, int width, int height, int& x, int& y);

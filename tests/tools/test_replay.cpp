@@ -51,7 +51,6 @@ class RecordedSession : public ::testing::Test {
   }
   void TearDown() override {
     inputMailbox = nullptr;
-    inputRecorder = nullptr;
     fs::current_path(previous);
     fs::remove_all(directory);
   }
@@ -64,7 +63,7 @@ class RecordedSession : public ::testing::Test {
     recorder.begin();
     inputMailbox = &session.mailbox;
     session.recorder = &recorder;
-    inputRecorder = &recorder;
+    session.input = recorder.inputRoute();
   }
   // Starts the recorded game; the score file in the working directory is as the test
   // left it.
@@ -93,7 +92,6 @@ class RecordedSession : public ::testing::Test {
     host.finish(host.context);
     std::string problem;
     ASSERT_TRUE(recorder.end(0, problem)) << problem;
-    inputRecorder = nullptr;
     lastFrame = headless::lastFrame();
     ASSERT_TRUE(reader.open((directory / "session.rec").c_str(), problem)) << problem;
   }
@@ -200,7 +198,6 @@ TEST_F(RecordedSession, TwoThreadsAreRecordedExactly) {
   EXPECT_EQ(exitCode, 0);
   std::string problem;
   ASSERT_TRUE(recorder.end(exitCode, problem)) << problem;
-  inputRecorder = nullptr;
   ASSERT_TRUE(reader.open((directory / "session.rec").c_str(), problem)) << problem;
   size_t inputs = 0;
   for (const RecordedFrame& frame : readFrames()) inputs += frame.inputs.size();
