@@ -1,6 +1,7 @@
 // The console the command line's answers go to (--help, --version, a bad option), and how
-// those answers name the per-user data directory. posix/console.cpp implements it on Linux,
-// win32/console.cpp on Windows. main calls it before it prints anything.
+// those answers name the per-user data directory. platform/files/console_posix.cpp
+// implements it on Linux (and in the browser, which has no command line but shares the
+// help's names), console_win32.cpp on Windows. main calls it before it prints anything.
 #pragma once
 
 namespace platform {

@@ -2,30 +2,34 @@
 //
 // The platform's interface is the headers directly in platform/, and nothing outside
 // platform/ sees more (cmake/layers.txt):
-//   platform.h   this header: clock, frames, window state, cursor, browser, sound
+//   platform.h   this header: clock, frames, window state, cursor, browser, sound, touch
 //   window.h     the window thread's window, message pump and move loop
 //   host.h       how a platform runs the game's start-up, frames and shutdown
 //   messages.h   what the pump hands out: input messages and virtual-key codes
 //   resources.h  the files built into the executable (the generated table defines it)
-//   files.h      the score file and the data directory (platform/posix, platform/win32)
+//   files.h      the score file and the data directory (platform/files: one source per
+//                system, files_posix.cpp, files_win32.cpp and files_web.cpp)
+//   console.h    the command line's console (platform/files: console_posix.cpp, console_win32.cpp)
 //   random.h, scale.h   pure code every build shares (platform_core)
 // An implementation is a folder of its own beside the others, defining every function of
 // platform.h and window.h: platform/sdl (the game on SDL2, Linux), platform/win32 (the game
-// on Windows' own interfaces), platform/headless (a test double with a clock the tests
-// advance, controlled through platform/headless/headless.h; the template for a new one).
-// Each has the same files, each opening with what it implements and what it lacks:
+// on Windows' own interfaces), platform/web (the page, through Emscripten) and
+// platform/headless (a test double with a clock the tests advance, controlled through
+// platform/headless/headless.h). Each opens every file with what it implements and what it
+// lacks, and splits the work the same way, as far as it has it:
 //   window.cpp     the window and the pump: createWindow, getMessage, the move loop, requests
 //   input.cpp      input translation: keys to virtual-key codes, typed characters to code
-//                  page 1250, the mouse
+//                  page 1250, the mouse (headless: none, the tests inject messages)
 //   frames.cpp     the frame hand-over and drawing
 //   sound.cpp      the sounds
-//   pads.cpp       gamepads as a second keyboard
-//   resources.cpp  the files built into the executable, where the system keeps them
-// as far as it has them, and one private header (sdl/sdl.h, win32/win32.h) for what its
-// files share. What every implementation needs is written once in platform/common/ (the
+//   pads.cpp       gamepads as a second keyboard (sdl, win32, web)
+//   resources.cpp  the files built into the executable, where the system keeps them (win32;
+//                  the others link the generated table)
+// and one private header (sdl/sdl.h, win32/win32.h, web/web.h, headless/headless.h) for what
+// its files share. What every implementation needs is written once in platform/common/ (the
 // message queue, the frame hand-over and its change tracking, the window's state and
-// background colour, code page 1250, the pads' keys, the reading of touch gestures), which
-// the game does not see either.
+// background colour, code page 1250, the pads' keys, the reading of touch gestures, the
+// desktops' two-thread host), which the game does not see either.
 // Nothing outside platform/ includes SDL, a window system or the system's own headers.
 #pragma once
 

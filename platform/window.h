@@ -1,6 +1,6 @@
 // Services the window thread uses: the one window, its message pump and its move loop.
 // Implemented by every platform (see platform.h): platform/sdl for the game on Linux,
-// platform/win32 on Windows, platform/headless for tests.
+// platform/win32 on Windows, platform/web in the browser, platform/headless for tests.
 #pragma once
 
 #include <cstdint>

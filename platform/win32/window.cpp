@@ -185,7 +185,8 @@ bool initVideo(std::string& error) {
     background = nullptr;
     return false;
   }
-  // Sleep and the multimedia clock to the millisecond: the frame loop sleeps 10 ms at a time.
+  // Sleep and the multimedia clock to the millisecond: the host waits between frames for as
+  // long as each frame asks (sleepMs), 10 ms at a time in play.
   timerRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
   return true;
 }
