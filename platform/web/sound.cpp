@@ -1,7 +1,7 @@
 // Sound in the browser, on Web Audio: one sound at a time, a new one cutting off the one
 // playing, as on the desktop. The browsers' own decoders do not all take the game's
 // sounds (Chromium refuses ADPCM), so each WAVE is decoded once, the first time it is
-// played, by our decoder (platform/common/wave.h) and handed to the page as an AudioBuffer;
+// played, by our decoder (platform/web/wave.h) and handed to the page as an AudioBuffer;
 // later plays only start a new source on it.
 //
 // Browsers start an AudioContext suspended until the player does something on the page,
@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/common/wave.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "platform/web/wave.h"
 
 namespace platform {
 namespace {

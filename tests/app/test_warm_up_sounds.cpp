@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/startup.h"
-#include "platform/common/wave.h"
+#include "platform/web/wave.h"
 
 namespace {
 

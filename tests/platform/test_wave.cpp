@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/common/wave.h"
+#include "platform/web/wave.h"
 #include "tests/platform/wave_builder.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/wave.h"
 #include "platform/resources.h"
+#include "platform/web/wave.h"
 #include "resources/resource_ids.h"
 #include "tests/temp_directory.h"
 

@@ -1,7 +1,7 @@
 // The WAVE decoder: chunks are walked from the header to the first "data" chunk, which must
 // follow "fmt " (as sox reads them); every position is computed in 64 bits so that a chunk
 // size near 4 GB cannot wrap a 32-bit size_t (WebAssembly's) past the end of the image.
-#include "platform/common/wave.h"
+#include "platform/web/wave.h"
 
 #include <algorithm>
 #include <cstring>

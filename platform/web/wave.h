@@ -1,7 +1,7 @@
-// A RIFF WAVE decoder of our own, in plain C++: the game's sounds are 16-bit PCM and
-// Microsoft ADPCM, its start-up warm-up one PCM and one IMA ADPCM image, and a platform
-// whose system decodes only some of these (a browser refuses ADPCM) decodes them all with
-// this instead. The result is what sox makes of the same file, sample for sample.
+// The browser's RIFF WAVE decoder, in plain C++: the game's sounds are 16-bit PCM and
+// Microsoft ADPCM, its start-up warm-up one PCM and one IMA ADPCM image, and a browser
+// decodes only some of these (it refuses ADPCM), so the page decodes them all with this
+// instead. The result is what sox makes of the same file, sample for sample.
 #pragma once
 
 #include <cstddef>
