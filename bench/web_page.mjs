@@ -19,7 +19,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { serve, launch, pageDir, waitForMenu } from '../tests/web/lib.mjs';
+import { serve, launch, pageDir, waitForMenu } from '../tests/browser/lib.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const rounds = Number(process.argv[3] || 4);

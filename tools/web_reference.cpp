@@ -1,4 +1,4 @@
-// The native game's frames for the browser tests (tests/web/replay.test.mjs): runs the game
+// The native game's frames for the browser tests (tests/browser/replay.test.mjs): runs the game
 // on the headless platform from the clock the test page started from, hands in the messages
 // the page's window procedure took before the same frames, and writes what it presented.
 //   web_reference CLOCK FRAMES SCRIPT OUT

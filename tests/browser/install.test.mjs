@@ -2,7 +2,7 @@
 // play, and a new build served over an old one, which the browser runs whole at the next
 // start, never one build's code with another's program. Each test serves a folder of its
 // own (a copy of the published page), since the worker and the files outlive a page.
-// Run by `node --test tests/web/` after tools/build-web.
+// Run by `node --test tests/browser/` after tools/build-web.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

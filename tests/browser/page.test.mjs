@@ -1,6 +1,6 @@
 // The page in a real headless chromium: it loads from a plain static server, stays crisp at
 // any window size, keeps the game's window parts working, and the published page carries
-// no test hooks. Run by `node --test tests/web/` after tools/build-web.
+// no test hooks. Run by `node --test tests/browser/` after tools/build-web.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {

@@ -1,7 +1,7 @@
 // The page's layout on small and touch screens: the whole frame in view, crisp wherever
 // the screen allows, no button over it, the buttons inside the screen and large enough for
 // a finger; clicks and taps still land on the frame pixel under them. Run by
-// `node --test tests/web/` after tools/build-web.
+// `node --test tests/browser/` after tools/build-web.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, testPageDir, waitForMenu, useBrowser } from './lib.mjs';
