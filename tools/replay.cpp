@@ -6,7 +6,7 @@
 //   hiscores            the score file the replay left, when it left one
 // Exit status: 0 when the replay followed the recording and ended on the recorded frame,
 // 1 when the recording is refused (one line on stderr; also a record larger than a replay
-// takes, see app/recording.h), 3 when the replay went elsewhere.
+// takes, see app/recording_reader.h), 3 when the replay went elsewhere.
 // Usage: replay RECORDING OUTPUT_DIRECTORY
 #include <unistd.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording.h"
+#include "app/recording_reader.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
 #include "tools/replayer.h"

@@ -1,4 +1,4 @@
-// Plays a recording (app/recording.h) on the headless platform: the same score file, the
+// Plays a recording (app/recording_reader.h) on the headless platform: the same score file, the
 // same clock readings, the same input between the same frames and the same window states,
 // so the game draws the same frames and writes the same "hiscores". Used by the replay
 // tool and the tests.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording.h"
+#include "app/recording_reader.h"
 
 // What the game left behind in a replay.
 struct ReplayOutcome {

@@ -1,4 +1,4 @@
-// libFuzzer target for the reader of recordings (app/recording.h), as the replay tool opens
+// libFuzzer target for the reader of recordings (app/recording_reader.h), as the replay tool opens
 // them. Every input is read twice:
 // - as it is, from memory and from a file, which must agree on taking it (and on the
 //   reason when they refuse it);
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording.h"
+#include "app/recording_reader.h"
 #include "frontend/score_file.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-// Writes a recording from its parts, as app/recording.h lays the file out, with zlib's
+// Writes a recording from its parts, as app/recording_format.h lays the file out, with zlib's
 // CRC-32 as the checksum: the replay tests make recordings the recorder never writes (an
 // empty score file, records beyond what a replay takes, a session of millions of frames)
 // and change real ones. Straight to a file, a little at a time, so that a test making a
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording.h"
+#include "app/recording_reader.h"
 #include "platform/platform.h"
 
 // One recording being written; the test calls the parts in the file's order.

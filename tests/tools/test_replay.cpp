@@ -20,6 +20,7 @@
 
 #include "app/frame_loop.h"
 #include "app/recording.h"
+#include "app/recording_reader.h"
 #include "app/window_proc.h"
 #include "frontend/score_file.h"
 #include "platform/common/threaded_host.h"
