@@ -219,66 +219,13 @@ std::vector<int32_t> RippleBackground::map() const {
 void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
   // The map is worked out here as it is used, eight pixels at a time, and never stored:
   // that costs no more than reading it back, and keeps three hundred kilobytes free.
-  const int lastSource = width_ * height_ - 1;
   for (int y = 0; y < height_; ++y) {
     const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
     const uint16_t* above = below + fieldWidth_;
-    const size_t rowStart = static_cast<size_t>(y) * width_;
-    uint8_t* out = pixels + 3 * rowStart;
-    const uint8_t* in = picture + 3 * rowStart;
+    uint8_t* out = pixels + 3 * static_cast<size_t>(y) * width_;
     int x = 0;
 #if defined(__SSE2__)
-    // Calm water is most of the frame (close to nine pixels in ten): where both slopes
-    // of eight pixels are 0 they show themselves and are copied straight. The others
-    // are shifted as sourceOf shifts them, eight in 16-bit lanes (a slope is at most
-    // 4096 either way, so the places stay exact for frames below 16384 pixels a side,
-    // and one multiply-add per pair makes ty * width + tx), and move four bytes a
-    // pixel, each store's spare byte overwritten by the next pixel. The frame's last
-    // pixel is left to the plain loop so no store passes the frame, and no load passes
-    // the picture.
-    if (width_ < 16384 && height_ < 16384) {
-      const int blockEnd = std::min(width_, lastSource - static_cast<int>(rowStart));
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
-      const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
-      const __m128i weights =
-          _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
-      const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
-      for (; x + 8 <= blockEnd; x += 8) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
-        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
-        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
-        const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
-        const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
-        const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(a, b), zero)) == 0xFFFF) {
-          std::memcpy(out + 3 * x, in + 3 * x, 24);
-          continue;
-        }
-        const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
-                                             _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-        __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
-        __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
-        tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
-        ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
-        alignas(16) int32_t sources[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sources),
-                        _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
-        _mm_store_si128(reinterpret_cast<__m128i*>(sources + 4),
-                        _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
-        for (int k = 0; k < 8; ++k) {
-          const int32_t source = sources[k];
-          uint8_t* target = out + 3 * (x + k);
-          if (source == lastSource) {
-            std::memcpy(target, picture + 3 * static_cast<size_t>(source), 3);
-            continue;
-          }
-          uint32_t value;
-          std::memcpy(&value, picture + 3 * static_cast<size_t>(source), 4);
-          std::memcpy(target, &value, 4);
-        }
-      }
-    }
+    x = paintEights(pixels, picture, y);
 #endif
     for (; x < width_; ++x) {
       const int source = sourceOf(below, above, x, y);
@@ -286,3 +233,77 @@ void RippleBackground::paint(uint8_t* pixels, const uint8_t* picture) const {
     }
   }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Copies the picture's pixels at eight sources to target, one after the other: four bytes
+// a pixel, each store's spare byte overwritten by the next pixel, but three for the
+// picture's last pixel, which has no fourth byte to read.
+inline void copyEight(uint8_t* target, const uint8_t* picture, const int32_t* sources,
+                      int lastSource) {
+  for (int k = 0; k < 8; ++k, target += 3) {
+    const uint8_t* from = picture + 3 * static_cast<size_t>(sources[k]);
+    if (sources[k] == lastSource) {
+      std::memcpy(target, from, 3);
+      continue;
+    }
+    uint32_t value;
+    std::memcpy(&value, from, 4);
+    std::memcpy(target, &value, 4);
+  }
+}
+
+}  // namespace
+
+// Calm water is most of the frame (close to nine pixels in ten): where both slopes
+// of eight pixels are 0 they show themselves and are copied straight. The others
+// are shifted as sourceOf shifts them, eight in 16-bit lanes (a slope is at most
+// 4096 either way, so the places stay exact for frames below 16384 pixels a side,
+// and one multiply-add per pair makes ty * width + tx), and move four bytes a
+// pixel, each store's spare byte overwritten by the next pixel. The frame's last
+// pixel is left to the plain loop so no store passes the frame, and no load passes
+// the picture.
+int RippleBackground::paintEights(uint8_t* pixels, const uint8_t* picture, int y) const {
+  const int lastSource = width_ * height_ - 1;
+  const uint16_t* below = heights_.get() + static_cast<size_t>(y) * fieldWidth_;
+  const uint16_t* above = below + fieldWidth_;
+  const size_t rowStart = static_cast<size_t>(y) * width_;
+  uint8_t* out = pixels + 3 * rowStart;
+  const uint8_t* in = picture + 3 * rowStart;
+  if (width_ >= 16384 || height_ >= 16384) return 0;
+  int x = 0;
+  const int blockEnd = std::min(width_, lastSource - static_cast<int>(rowStart));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lastColumn = _mm_set1_epi16(static_cast<int16_t>(width_ - 1));
+  const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(height_ - 1));
+  const __m128i weights =
+      _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(width_) << 16) | 1u));
+  const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
+  for (; x + 8 <= blockEnd; x += 8) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + 1));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+    const __m128i upRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x + 1));
+    const __m128i a = _mm_srai_epi16(_mm_sub_epi16(here, upRight), 3);
+    const __m128i b = _mm_srai_epi16(_mm_sub_epi16(right, up), 3);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(a, b), zero)) == 0xFFFF) {
+      std::memcpy(out + 3 * x, in + 3 * x, 24);
+      continue;
+    }
+    const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(x)),
+                                         _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    __m128i tx = _mm_add_epi16(column, _mm_sub_epi16(a, b));
+    __m128i ty = _mm_add_epi16(row, _mm_add_epi16(a, b));
+    tx = _mm_min_epi16(_mm_max_epi16(tx, zero), lastColumn);
+    ty = _mm_min_epi16(_mm_max_epi16(ty, zero), lastRow);
+    alignas(16) int32_t sources[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sources),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(tx, ty), weights));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sources + 4),
+                    _mm_madd_epi16(_mm_unpackhi_epi16(tx, ty), weights));
+    copyEight(out + 3 * x, picture, sources, lastSource);
+  }
+  return x;
+}
+#endif

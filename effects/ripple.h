@@ -60,6 +60,9 @@ class RippleBackground {
   // The map entry of frame pixel (x, y), from the field rows below and above it; paint
   // does the same eight pixels at a time where the machine has vector instructions.
   int sourceOf(const uint16_t* below, const uint16_t* above, int x, int y) const;
+  // paint's fast path over row y, eight pixels at a time with SSE2 (where the processor has
+  // it); returns the first pixel of the row it left to the plain path.
+  int paintEights(uint8_t* pixels, const uint8_t* picture, int y) const;
 
   int frameCount_;
   std::unique_ptr<Drop[]> drops_;
