@@ -39,13 +39,14 @@ void setIconFromResource() {
   platform::setWindowIcon(rgba.get(), w, h);
 }
 
-}  // namespace
-
-int runProgram(int scale, Recorder* recorder) {
+// Opens the game's window at scale (0: the desktop's choice), centred on the desktop,
+// shrinking a scale too large for the desktop; false, having said why on stderr, when it
+// cannot.
+bool openWindow(int scale) {
   std::string error;
   if (!platform::initVideo(error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
-    return 1;
+    return false;
   }
   const platform::Rect desktop = platform::desktopRect();
   const int desktopWidth = desktop.right - desktop.left;
@@ -70,8 +71,15 @@ int runProgram(int scale, Recorder* recorder) {
                               error)) {
     std::fprintf(stderr, "quobex2: cannot open the game window: %s\n", error.c_str());
     platform::destroyWindow();
-    return 1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int runProgram(int scale, Recorder* recorder) {
+  if (!openWindow(scale)) return 1;
   setIconFromResource();
   platform::showWindow();
 

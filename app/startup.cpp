@@ -96,6 +96,28 @@ const WarmUpSounds& warmUpSounds() {
   return sounds;
 }
 
+// The screens and the water, made in start-up's last step.
+void makeScreens(World& world) {
+  // The menu, the high-score screen and the pause menu show the same half-bright
+  // stone: one picture, held by the three of them.
+  const SharedPicture halfBrightStone =
+      makeHalfBrightStone(platform::frameWidth, platform::frameHeight, world.texture);
+
+  world.game = std::make_unique<GameState>();
+  world.game->prepare(world.texture, halfBrightStone);
+  world.game->newGame(5, 0);
+
+  world.menu = std::make_unique<MainMenu>();
+  world.menu->prepare(halfBrightStone);
+
+  world.scores = std::make_unique<HighScoreTable>();
+  world.scores->prepare(halfBrightStone);
+  world.scores->load(scoreFileName);
+
+  world.ripples =
+      std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth, platform::frameHeight);
+}
+
 }  // namespace
 
 const uint8_t* warmUpPcm() { return warmUpSounds().pcm; }
@@ -155,24 +177,7 @@ void startUpStep(World& world, uint8_t* frame, int step) {
       platform::playSoundMemory(warmUpAdpcm(), warmUpAdpcmSize);
       drawLoadingProgress(&progress, 10);
 
-      // The menu, the high-score screen and the pause menu show the same half-bright
-      // stone: one picture, held by the three of them.
-      const SharedPicture halfBrightStone =
-          makeHalfBrightStone(platform::frameWidth, platform::frameHeight, world.texture);
-
-      world.game = std::make_unique<GameState>();
-      world.game->prepare(world.texture, halfBrightStone);
-      world.game->newGame(5, 0);
-
-      world.menu = std::make_unique<MainMenu>();
-      world.menu->prepare(halfBrightStone);
-
-      world.scores = std::make_unique<HighScoreTable>();
-      world.scores->prepare(halfBrightStone);
-      world.scores->load("hiscores");
-
-      world.ripples = std::make_unique<RippleBackground>(100, 30, 10, platform::frameWidth,
-                                                         platform::frameHeight);
+      makeScreens(world);
       break;
     }
     default: break;
