@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "imaging/compositing.h"
+#include "imaging/icons.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "screen/game_clock.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "imaging/compositing.h"
+#include "imaging/shade.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "screen/mouse.h"

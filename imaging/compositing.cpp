@@ -1,8 +1,7 @@
-// Compositing into raw pixel buffers: blend operations, masks, tiling, shade tables, icons.
+// Compositing into raw pixel buffers: blend operations, masks, tiling, grey.
 #include "imaging/compositing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -11,50 +10,6 @@
 #endif
 
 namespace {
-
-// One half of an anti-aliased arrow head, 10 rows of 6; the makers mirror it into a whole head.
-constexpr uint8_t arrowShape[60] = {
-    48, 128, 128, 128, 128, 128,  //
-    16, 239, 255, 255, 255, 255,  //
-    0,  128, 255, 255, 255, 255,  //
-    0,  16,  223, 255, 255, 255,  //
-    0,  0,   96,  255, 255, 255,  //
-    0,  0,   0,   223, 255, 255,  //
-    0,  0,   0,   80,  255, 255,  //
-    0,  0,   0,   0,   191, 255,  //
-    0,  0,   0,   0,   64,  255,  //
-    0,  0,   0,   0,   0,   96,   //
-};
-
-// Kept as drawn, a row of the boxes to two lines: clang-format would shift the columns.
-// clang-format off
-// The minimise and close boxes, 22x10, bottom row first.
-constexpr uint8_t windowButtonsShape[220] = {
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0,
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128,  //
-    128, 0,   255, 255, 255, 255, 255, 255, 0,   128, 0, 0,
-    128, 0,   255, 255, 0,   0,   255, 255, 0,   128,  //
-    128, 0,   255, 255, 255, 255, 255, 255, 0,   128, 0, 0,
-    128, 0,   255, 255, 255, 255, 255, 255, 0,   128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   0,   255, 255, 255, 255, 0,   0,   128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   0,   255, 255, 255, 255, 0,   0,   128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   255, 255, 255, 255, 255, 255, 0,   128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   255, 255, 0,   0,   255, 255, 0,   128,  //
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128, 0, 0,
-    128, 0,   0,   0,   0,   0,   0,   0,   0,   128,  //
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 0, 0,
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128,  //
-};
-// clang-format on
-
-// Folds 0..10 onto the six columns of arrowShape: 0,1,2,3,4,5,5,4,3,2,1.
-unsigned mirror(unsigned i) { return i <= 5 ? i : 11 - i; }
 
 // Which of the vector row blends below an operation has; none for any other operation.
 // (Only x86 builds have those blends: elsewhere the kinds go unread.)
@@ -298,16 +253,6 @@ void blendRowsWith(const uint8_t* samples, long long stride, long long columns, 
   }
 }
 
-// A one-channel icon of the given size; sample(x, y) fills each pixel.
-template <typename Sample>
-Image makeIcon(uint32_t width, uint32_t height, Sample sample) {
-  Image icon(width, height, 1, nullptr);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) icon.samples()[y * width + x] = sample(x, y);
-  }
-  return icon;
-}
-
 }  // namespace
 
 void greyPixels(uint8_t* pixels, int count) {
@@ -419,45 +364,6 @@ SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& 
   tileTextureHalved(picture.get(), width, height, texture);
   return picture;
 }
-
-void buildShadeTable(ShadeTable& table, float factor) {
-  // A float times an 8-bit integer is exact in double precision, so the truncation sees
-  // the true product: this is what puts entry 20 of the 0.65 table at 12.
-  for (unsigned i = 0; i < 256; ++i) {
-    table.entry[i] = static_cast<uint8_t>(static_cast<double>(factor) * i);
-  }
-}
-
-namespace {
-// The float with these bits (std::bit_cast, which not every C++20 library has yet).
-float floatFromBits(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-}  // namespace
-
-float shadeFactor35() { return floatFromBits(0x3EB33334u); }
-
-float shadeFactor65() { return floatFromBits(0x3F266666u); }
-
-Image makeRightArrowIcon() {
-  return makeIcon(10, 11, [](uint32_t x, uint32_t y) { return arrowShape[6 * x + mirror(y)]; });
-}
-
-Image makeLeftArrowIcon() {
-  return makeIcon(10, 11,
-                  [](uint32_t x, uint32_t y) { return arrowShape[6 * (9 - x) + mirror(y)]; });
-}
-
-Image makeUpDownArrowIcon() {
-  return makeIcon(11, 20, [](uint32_t x, uint32_t y) {
-    const uint32_t r = y <= 9 ? 9 - y : y - 10;
-    return arrowShape[6 * r + mirror(x)];
-  });
-}
-
-Image makeWindowButtonsIcon() { return Image(22, 10, 1, windowButtonsShape); }
 
 void darkenRect(int rectWidth, int rectHeight, int x, int y, uint8_t* pixels, int width,
                 int height) {

@@ -1,5 +1,5 @@
 // Compositing into raw pixel buffers (normally the 320x240 B,G,R frame): blend operations,
-// masks, texture tiling, shade tables, the small icons and rectangle darkening.
+// masks, texture tiling, grey and rectangle darkening.
 // Buffers are bottom-up: pixel (x, y) channel k is at (y * width + x) * channels + k.
 #pragma once
 
@@ -49,25 +49,6 @@ SharedPicture makeHalfBrightStone(unsigned width, unsigned height, const Image& 
 // Turns count B,G,R pixels grey in place: g = (78 R + 150 G + 28 B) >> 8 on each; the
 // frame loop's picture of an inactive window.
 void greyPixels(uint8_t* pixels, int count);
-
-// A sample scaled by a fixed factor, as a lookup table.
-struct ShadeTable {
-  uint8_t entry[256];
-  uint8_t operator[](unsigned i) const { return entry[i]; }
-};
-// entry i = factor * i truncated, the product formed exactly.
-void buildShadeTable(ShadeTable& table, float factor);
-
-// The exact single-precision factors of the game screen's two tables (GameState::shade35
-// and shade65): 0.35 for the backdrop under a block, 0.65 for block colours.
-float shadeFactor35();
-float shadeFactor65();
-
-// Small anti-aliased one-channel icons; the screens keep them for the whole run.
-Image makeRightArrowIcon();     // 10x11
-Image makeLeftArrowIcon();      // 10x11
-Image makeUpDownArrowIcon();    // 11x20
-Image makeWindowButtonsIcon();  // 22x10, minimise box and close box
 
 // Halves the three samples of every pixel of the rectangle whose lower-left corner is
 // (x, y) in a 3-channel buffer; the parts outside the buffer are skipped.

@@ -10,6 +10,7 @@
 #include "frontend/main_menu.h"
 #include "frontend_fixture.h"
 #include "imaging/compositing.h"
+#include "imaging/icons.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "effects/ripple.h"
 #include "game_test_support.h"
 #include "imaging/font.h"
+#include "imaging/icons.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,6 @@
 #include "imaging/compositing.h"
+#include "imaging/icons.h"
+#include "imaging/shade.h"
 
 #include <gtest/gtest.h>
 
