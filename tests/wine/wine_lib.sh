@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of the Windows game's high-score tests under Wine, on top of tests/e2e/lib.sh.
 # Source it as: source wine_lib.sh WINE_RUN QUOBEX2_EXE [MORE...]; it sources lib.sh with the
 # game as its argument, puts the test's Wine prefix in the test's folder (a desktop of the
@@ -14,10 +15,11 @@ run=$E2E_DIR/run
 mkdir -p "$run"
 
 export WINEPREFIX=$E2E_DIR/wine
-# KEEP_SHOTS=DIR keeps the test's screenshots there, to look at them.
+# KEEP_SHOTS=DIR keeps the test's screenshots in DIR/<test>, to look at them.
 wine_cleanup() {
   wineserver -k 2>/dev/null
-  [ -n "${KEEP_SHOTS:-}" ] && mkdir -p "$KEEP_SHOTS" && cp "$E2E_DIR"/*.png "$KEEP_SHOTS"/ 2>/dev/null
+  local keep=${KEEP_SHOTS:+$KEEP_SHOTS/$(basename "$0" .sh)}
+  [ -n "$keep" ] && mkdir -p "$keep" && cp "$E2E_DIR"/*.png "$keep"/ 2>/dev/null
   e2e_cleanup
 }
 trap wine_cleanup EXIT
