@@ -82,6 +82,27 @@ std::wstring wideOf(const std::string& text) {
   return out;
 }
 
+// text in the process code page, as the program's paths are (UTF-8 where Windows honours
+// the manifest's choice, else the ANSI code page): false when that page cannot spell it.
+// UTF-8 takes no best-fit flag and reports no default character; it fails only on a
+// broken UTF-16 string.
+bool inProcessCodePage(const std::wstring& text, std::string& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const UINT page = GetACP();
+  const bool utf8 = page == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL lossy = FALSE;
+  const int size = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(page, flags, text.data(), size, nullptr, 0, nullptr,
+                                        utf8 ? nullptr : &lossy);
+  if (bytes <= 0 || lossy) return false;
+  out.assign(static_cast<size_t>(bytes), '\0');
+  return WideCharToMultiByte(page, flags, text.data(), size, out.data(), bytes, nullptr,
+                             utf8 ? nullptr : &lossy) == bytes &&
+         !lossy;
+}
+
 // The table's path as the lock names it; empty when it cannot be made full.
 std::wstring normalisedPath(const std::string& target) {
   std::wstring path = wideOf(target);
@@ -308,16 +329,11 @@ std::string absolutePath(const char* path) {
   const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   if (written == 0 || written >= n) return path;
   full.resize(written);
-  // The game's paths are in the ANSI code page; a folder whose name it cannot spell there
-  // keeps the path as it was given, relative to whatever the working directory is.
-  BOOL lossy = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(),
-                                        static_cast<int>(full.size()), nullptr, 0, nullptr, &lossy);
-  if (bytes <= 0 || lossy) return path;
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, full.data(), static_cast<int>(full.size()),
-                      out.data(), bytes, nullptr, nullptr);
-  return out;
+  // A folder whose name the process code page cannot spell (only where Windows keeps the
+  // ANSI code page) keeps the path as it was given, relative to whatever the working
+  // directory is.
+  std::string out;
+  return inProcessCodePage(full, out) ? out : std::string(path);
 }
 
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
@@ -476,25 +492,6 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
 std::string errorText(DWORD error) { return "error " + std::to_string(error); }
 
 }  // namespace
@@ -505,19 +502,30 @@ void keepDamagedCopy(const char*) {}
 // No page hands the desktop game a file: the table is the file itself.
 void acceptTableFiles(TableFileMerge) {}
 
+// The folder in the process code page, as every other path of the program, so that the
+// score journal kept there is opened by the same calls as the table. Where Windows keeps
+// the ANSI code page and it cannot spell the folder, its short name, which it can, where
+// the volume keeps short names.
 DataDirectory userDataDirectory() {
   wchar_t buffer[MAX_PATH * 2];
   const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH * 2);
   if (n == 0 || n >= MAX_PATH * 2) return {};
-  return {narrow(std::wstring(buffer, n)), {"Quobex 2"}};
+  std::string base;
+  if (!inProcessCodePage(std::wstring(buffer, n), base)) {
+    wchar_t shortName[MAX_PATH * 2];
+    const DWORD s = GetShortPathNameW(buffer, shortName, MAX_PATH * 2);
+    if (s == 0 || s >= MAX_PATH * 2 || !inProcessCodePage(std::wstring(shortName, s), base))
+      return {};
+  }
+  return {base, {"Quobex 2"}};
 }
 
 std::string makeDataDirectory(const DataDirectory& where, std::string& why) {
   if (where.base.empty()) {
-    why = "APPDATA is not set";
+    why = "APPDATA is not set, or names a folder the ANSI code page cannot spell";
     return {};
   }
-  const DWORD attributes = GetFileAttributesW(wide(where.base).c_str());
+  const DWORD attributes = GetFileAttributesW(wideOf(where.base).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     why = where.base + " is not an existing directory";
     return {};
@@ -525,7 +533,7 @@ std::string makeDataDirectory(const DataDirectory& where, std::string& why) {
   std::string dir = where.base;
   for (const std::string& part : where.below) {
     dir += "\\" + part;
-    if (!CreateDirectoryW(wide(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(wideOf(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       why = "cannot create " + dir + ": " + errorText(GetLastError());
       return {};
     }
@@ -536,7 +544,7 @@ std::string makeDataDirectory(const DataDirectory& where, std::string& why) {
 bool enterDataDirectory(const DataDirectory& where, std::string& why) {
   const std::string dir = makeDataDirectory(where, why);
   if (dir.empty()) return false;
-  if (!SetCurrentDirectoryW(wide(dir).c_str())) {
+  if (!SetCurrentDirectoryW(wideOf(dir).c_str())) {
     why = "cannot enter " + dir + ": " + errorText(GetLastError());
     return false;
   }
