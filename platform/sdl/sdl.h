@@ -7,6 +7,9 @@
 //   pads.cpp    game controllers as a second keyboard
 //   x11.cpp     what is asked of X11 directly: the pointer, the window's place, the manager's move
 //   wayland.cpp what is asked of Wayland directly: the compositor's move, the fixed size
+//   wl_window.cpp  the window of our own on Wayland: connection, surface, shared-memory buffers
+//   wl_input.cpp   that window's seats: pointer and keyboard as SDL events
+//   wl_keys.cpp    the kernel's key codes as SDL's key positions
 #pragma once
 
 #include <SDL.h>
@@ -24,7 +27,9 @@ struct SDL_SysWMmsg;
 #include <utility>
 #include <vector>
 
+#include "platform/common/frames.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -103,6 +108,76 @@ void waylandFixSize(SDL_Window* window, int width, int height);
 bool onWayland(SDL_Window* window);
 // Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
 void waylandStopWatching();
+
+// ---- wl_window.cpp ------------------------------------------------------------------------
+// On a Wayland desktop the window is the platform's own: SDL's Wayland driver draws through
+// OpenGL (a software one where there is no GPU driver, at several times the CPU) and its
+// keyboard code falls over keyboards that come and go. SDL still runs the sound, the pads
+// and the event queue, into which this window's input is put as the SDL events its own
+// driver would give, so that the pump and input.cpp translate them as on X11.
+
+// Whether the window goes to Wayland itself: SDL_VIDEODRIVER names wayland, or a
+// compositor is named and no X server. Called by initVideo.
+bool waylandNativeWanted();
+// Whether the native window is in use (between a successful wlOpen and wlClose).
+bool wlActive();
+// Connects to the compositor and binds what the window needs; on failure says which step
+// failed in error and leaves nothing behind. Called by initVideo.
+bool wlOpen(std::string& error);
+// The first output's size in its own pixels (physical, whatever its scale).
+Rect wlDesktop();
+// Makes the toplevel of width x height buffer pixels (the magnified frame), shown once the
+// compositor configures it. Called by createWindow.
+bool wlCreateWindow(int width, int height, std::string& error);
+// Sets the title. Called by createWindow.
+void wlSetTitle(const char* title);
+// Waits up to timeoutMs (-1: for ever) for the compositor or wlWake, then reads and
+// handles what came; false when the connection is lost. Window thread.
+bool wlWait(int timeoutMs);
+// Handles what was already read from the compositor and sends what is queued to it.
+void wlDispatch();
+// Wakes wlWait; any thread.
+void wlWake();
+// Draws the frame's changed blocks (all of them: the background before the first frame)
+// into a free buffer and shows them; with no buffer free, the draw waits for one. With
+// the hand-over's lock held. Window thread.
+void wlShowFrame(const uint8_t* pixels, const FrameChanges& changes, bool received);
+// True once after a buffer came back while a draw waited for one.
+bool wlTakeRedraw();
+// Buffer pixels per surface unit on each axis, as a fraction: pointer positions are
+// multiplied by num/den to reach the buffer's (and so the frame's magnified) pixels.
+void wlPointerRatio(int& num, int& den);
+// The xdg_toplevel and the seat's last left press: the compositor's move. False when the
+// left button is no longer held.
+bool wlStartMove();
+// Minimises the window (the compositor may ignore it).
+void wlMinimise();
+// Unmaps the window (a null buffer) and sends it now.
+void wlHide();
+// Closes everything wlOpen and wlCreateWindow made.
+void wlClose();
+
+// ---- wl_input.cpp -------------------------------------------------------------------------
+
+// Binds the seat named by the registry; every seat is followed, any may come and go.
+void wlAddSeat(void* registry, uint32_t name, uint32_t version);
+// A global went away: the seat of that name, if one, is let go.
+void wlRemoveSeat(uint32_t name);
+// Lets go of every seat. Called by wlClose.
+void wlRemoveSeats();
+// The seat, serial and button state of the last left press, for the compositor's move.
+bool wlLastLeftPress(void*& seat, uint32_t& serial);
+// Sets the pointer's cursor over the window. Window thread.
+void wlSetCursor(Cursor cursor);
+// Milliseconds until the next key repeat is due, -1 when no key repeats; queues repeats
+// that are due. Called by the pump before it waits.
+int wlRepeatKeys();
+
+// ---- wl_keys.cpp --------------------------------------------------------------------------
+
+// SDL's position of a key by its code in the kernel's input events (the Wayland key
+// event's), SDL_SCANCODE_UNKNOWN for keys it does not know.
+SDL_Scancode scancodeFromEvdev(uint32_t code);
 
 // ---- frames.cpp --------------------------------------------------------------------------
 
