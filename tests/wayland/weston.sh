@@ -5,7 +5,7 @@
 # no virtual input devices to its clients: the keyboard that comes and goes is sway's alone.
 # Screenshots through weston's own screenshooter (allowed with --debug); the window's place
 # is where a screenshot differs from one taken before it opened (the panel, whose clock
-# would differ too, is off).
+# would differ too, is off), leaving out differences too small to be it (the cursor).
 
 compositor_start() {
   local backend=(--backend=headless-backend.so --use-pixman)
@@ -36,8 +36,17 @@ compositor_start() {
     sleep 0.1
   done
   [ -S "$RUNTIME/$WAYLAND_DISPLAY" ] || { tail -n 20 "$E2E_DIR/compositor.log" >&2; fail "weston did not start"; }
-  sleep 1  # the desktop shell's background
-  screen_shot "$E2E_DIR/empty.png"
+  [ "$COMPOSITOR" = weston-x11 ] && pointer move 0 0
+  # The empty desktop, once the shell has drawn it: two shots in a row the same.
+  local previous="" now
+  for i in $(seq 40); do
+    screen_shot "$E2E_DIR/empty.png"
+    now=$(convert "$E2E_DIR/empty.png" rgb:- | md5sum)
+    [ "$now" = "$previous" ] && return 0
+    previous=$now
+    sleep 0.25
+  done
+  fail "weston's desktop never settled"
 }
 
 # The whole screen, in physical pixels.
@@ -49,11 +58,21 @@ screen_shot() {
 }
 
 # The game's window: "x y width height" in physical pixels, empty when it is not shown.
+# Found first on a shot brought down eightfold, where an opening drops the cursor, then
+# exactly within that place (and a margin).
 window_state() {
   screen_shot "$E2E_DIR/now.png"
   convert "$E2E_DIR/now.png" "$E2E_DIR/empty.png" -compose difference -composite \
-    -threshold 0 -trim -format '%X %Y %w %h\n' info: 2>/dev/null |
-    awk '$3 > 1 { sub(/^\+/, "", $1); sub(/^\+/, "", $2); print $1 + 0, $2 + 0, $3, $4 }'
+    -colorspace gray -threshold 0 "$E2E_DIR/diff.png"
+  local x y w h
+  read -r x y w h <<<"$(convert "$E2E_DIR/diff.png" -sample 12.5% -morphology Open Square:2 \
+    -trim -format '%X %Y %w %h' info: 2>/dev/null | tr -d +)"
+  [ -n "$w" ] && ((w > 1)) || return 0
+  x=$((x * 8 - 16)) y=$((y * 8 - 16)) w=$((w * 8 + 32)) h=$((h * 8 + 32))
+  ((x < 0)) && x=0
+  ((y < 0)) && y=0
+  convert "$E2E_DIR/diff.png" -crop "${w}x$h+$x+$y" -trim -format '%X %Y %w %h\n' info: |
+    tr -d + | awk '$3 > 1 { print $1 + 0, $2 + 0, $3, $4 }'
 }
 
 # The window's picture in physical pixels, for the scale check.
