@@ -7,7 +7,8 @@
 //   pads.cpp    game controllers as a second keyboard
 //   x11.cpp     what is asked of X11 directly: the pointer, the window's place, the manager's move
 //   wayland.cpp what is asked of Wayland directly: the compositor's move, the fixed size
-//   wl_window.cpp  the window of our own on Wayland: connection, surface, shared-memory buffers
+//   wl_window.cpp  the window of our own on Wayland: connection, surface, scale, move
+//   wl_buffers.cpp that window's shared-memory buffers
 //   wl_input.cpp   that window's seats: pointer and keyboard as SDL events
 //   wl_keys.cpp    the kernel's key codes as SDL's key positions
 #pragma once
@@ -15,6 +16,8 @@
 #include <SDL.h>
 
 struct SDL_SysWMmsg;
+struct wl_shm;
+struct wl_surface;
 
 #include <chrono>
 #include <condition_variable>
@@ -138,12 +141,9 @@ bool wlWait(int timeoutMs);
 void wlDispatch();
 // Wakes wlWait; any thread.
 void wlWake();
-// Draws the frame's changed blocks (all of them: the background before the first frame)
-// into a free buffer and shows them; with no buffer free, the draw waits for one. With
-// the hand-over's lock held. Window thread.
-void wlShowFrame(const uint8_t* pixels, const FrameChanges& changes, bool received);
-// True once after a buffer came back while a draw waited for one.
-bool wlTakeRedraw();
+// The window's surface once the compositor has configured it (buffers may be attached);
+// null before.
+wl_surface* wlConfiguredSurface();
 // Buffer pixels per surface unit on each axis, as a fraction: pointer positions are
 // multiplied by num/den to reach the buffer's (and so the frame's magnified) pixels.
 void wlPointerRatio(int& num, int& den);
@@ -156,6 +156,22 @@ void wlMinimise();
 void wlHide();
 // Closes everything wlOpen and wlCreateWindow made.
 void wlClose();
+
+// ---- wl_buffers.cpp -----------------------------------------------------------------------
+
+// Makes the window's buffers of width x height pixels, in the background colour; error
+// says why not. Called by wlCreateWindow.
+bool wlMakeBuffers(wl_shm* shm, int width, int height, std::string& error);
+// Draws the frame's changed blocks (all of them: the background before the first frame)
+// into a free buffer and commits it; with no buffer free, the draw waits for one. With
+// the hand-over's lock held. Window thread.
+void wlShowFrame(const uint8_t* pixels, const FrameChanges& changes, bool received);
+// Asks for a draw as soon as the pump can (the first, once the window is configured).
+void wlBuffersWanted();
+// True once after a draw was asked for or a buffer came back while a draw waited for one.
+bool wlTakeRedraw();
+// Lets go of the buffers. Called by wlClose.
+void wlFreeBuffers();
 
 // ---- wl_input.cpp -------------------------------------------------------------------------
 
@@ -178,6 +194,9 @@ int wlRepeatKeys();
 // SDL's position of a key by its code in the kernel's input events (the Wayland key
 // event's), SDL_SCANCODE_UNKNOWN for keys it does not know.
 SDL_Scancode scancodeFromEvdev(uint32_t code);
+// The modifier (KMOD_LSHIFT...) a key at position holds down, 0 for other keys: SDL counts
+// a modifier as held by the key's position, left and right apart.
+Uint16 modifierOfKey(SDL_Scancode position);
 
 // ---- frames.cpp --------------------------------------------------------------------------
 

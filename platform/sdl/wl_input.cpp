@@ -37,7 +37,6 @@ struct Seat {
 
 std::vector<std::unique_ptr<Seat>> seats;
 xkb_context* context = nullptr;
-int focusedKeyboards = 0;
 // The last left press, for the compositor's move; SDL's click count.
 Seat* pressSeat = nullptr;
 uint32_t pressSerial = 0;
@@ -57,21 +56,12 @@ void push(SDL_Event& e) {
   SDL_PushEvent(&e);
 }
 
-void pushFocus(bool gained) {
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-  push(e);
-}
-
+// A keyboard on the window or off it: one that leaves holds no keys any more.
 void setFocused(Seat& s, bool focused) {
-  if (s.focused == focused) return;
   s.focused = focused;
-  focusedKeyboards += focused ? 1 : -1;
-  if (focusedKeyboards == (focused ? 1 : 0)) pushFocus(focused);
-  if (!focused && repeatSeat == &s) repeatSeat = nullptr;
-  if (!focused) held = 0;
+  if (focused) return;
+  if (repeatSeat == &s) repeatSeat = nullptr;
+  held = 0;
 }
 
 // ---- the pointer ---------------------------------------------------------------------------
@@ -117,8 +107,7 @@ int countClicks(int x, int y) {
   return clicks;
 }
 
-void onButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
-              uint32_t state) {
+void onButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
   Seat& s = *static_cast<Seat*>(data);
   constexpr uint32_t kernelLeft = 0x110, kernelRight = 0x111, kernelMiddle = 0x112;
   Uint8 which = 0;
@@ -195,20 +184,6 @@ void onKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
   setFocused(*static_cast<Seat*>(data), false);
 }
 
-Uint16 modifierOf(SDL_Scancode position) {
-  switch (position) {
-    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
-    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
-    case SDL_SCANCODE_LALT: return KMOD_LALT;
-    case SDL_SCANCODE_RALT: return KMOD_RALT;
-    case SDL_SCANCODE_LGUI: return KMOD_LGUI;
-    case SDL_SCANCODE_RGUI: return KMOD_RGUI;
-    default: return 0;
-  }
-}
-
 // The modifiers as SDL has them: the keys held, and Num Lock and Caps Lock as locked.
 Uint16 modifiers(const Seat& s) {
   Uint16 mods = held;
@@ -248,7 +223,7 @@ SDL_Keycode keycodeOf(const Seat& s, uint32_t code, SDL_Scancode position) {
 // Queues the key's event and, for a press, the text it types.
 void sendKey(Seat& s, uint32_t code, bool down, bool repeat) {
   const SDL_Scancode position = scancodeFromEvdev(code);
-  if (!repeat) held = down ? (held | modifierOf(position)) : (held & ~modifierOf(position));
+  if (!repeat) held = down ? (held | modifierOfKey(position)) : (held & ~modifierOfKey(position));
   SDL_Event e;
   SDL_zero(e);
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -376,7 +351,6 @@ void wlRemoveSeats() {
   seats.clear();
   if (context != nullptr) xkb_context_unref(context);
   context = nullptr;
-  focusedKeyboards = 0;
   held = 0;
   leftDown = false;
   clicks = 0;

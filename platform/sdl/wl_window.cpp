@@ -2,15 +2,14 @@
 // compositor in shared-memory buffers.
 // Implements: the connection and the globals the window needs (compositor, shm, xdg_wm_base,
 //   with viewporter and fractional scale where offered), a fixed-size xdg_toplevel with its
-//   title and close, three buffers reused in turn with only the changed rectangles damaged,
-//   a crisp picture at any output scale (the buffer holds whole physical pixels per frame
-//   pixel: set_buffer_scale at an integer scale, a viewport at a fractional one), the
-//   compositor's move, the wait on the connection and on a wake-up pipe.
+//   title and close (the buffers are wl_buffers.cpp's), a crisp picture at any output scale (the
+//   buffer holds whole physical pixels per frame pixel: set_buffer_scale at an integer scale, a
+//   viewport at a fractional one), the compositor's move, the wait on the connection and on a
+//   wake-up pipe.
 // Lacks: placing, centring and keeping the window on top, which Wayland leaves to the
 //   compositor; knowing the window is minimised (xdg-shell does not tell).
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -37,14 +36,6 @@ struct Output {
   int width = 0, height = 0;  // the current mode, in the output's own pixels
 };
 
-struct Buffer {
-  wl_buffer* buffer = nullptr;
-  uint32_t* pixels = nullptr;
-  bool busy = false;
-  FrameChanges stale{};  // blocks changed since this buffer was last drawn
-};
-constexpr int bufferCount = 3;
-
 struct Native {
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
@@ -61,21 +52,13 @@ struct Native {
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;
   std::vector<wl_output*> entered;
-  int fractional120 = 0;  // the compositor's preferred scale in 120ths, 0 before it says
-  int width = 0, height = 0;                 // the buffer, in pixels
+  int fractional120 = 0;      // the compositor's preferred scale in 120ths, 0 before it says
+  int width = 0, height = 0;  // the buffer, in pixels
   int logicalWidth = 0, logicalHeight = 0;  // the window, in surface units
-  void* memory = nullptr;
-  size_t memorySize = 0;
-  Buffer buffers[bufferCount];
-  FrameChanges damage{};  // changes not yet shown, while no buffer is free
-  bool drawWaits = false, redrawDue = false, configured = false;
+  bool configured = false, activated = false;
   int wake[2] = {-1, -1};
 };
 Native* n = nullptr;
-
-void merge(FrameChanges& into, const FrameChanges& from) {
-  for (int y = 0; y < frameHeight; ++y) into.rows[y] |= from.rows[y];
-}
 
 void pushWindowEvent(SDL_WindowEventID id) {
   SDL_Event e;
@@ -215,21 +198,26 @@ void onPreferredScale(void*, wp_fractional_scale_v1*, uint32_t scale120) {
 }
 const wp_fractional_scale_v1_listener fractionalListener = {onPreferredScale};
 
-void onBufferRelease(void* data, wl_buffer*) {
-  static_cast<Buffer*>(data)->busy = false;
-  if (n->drawWaits) n->redrawDue = true;
-}
-const wl_buffer_listener bufferListener = {onBufferRelease};
-
 void onXdgConfigure(void*, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
   if (n->configured) return;
   n->configured = true;
-  n->redrawDue = true;  // the first buffer goes out with the first draw
+  wlBuffersWanted();  // the first buffer goes out with the first draw
 }
 const xdg_surface_listener xdgSurfaceListener = {onXdgConfigure};
 
-void onToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+// The window has the focus while the compositor says it is activated: a seat need have no
+// keyboard for that.
+void onToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array* states) {
+  bool activated = false;
+  const auto* state = static_cast<const uint32_t*>(states->data);
+  for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i) {
+    if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED) activated = true;
+  }
+  if (activated == n->activated) return;
+  n->activated = activated;
+  pushWindowEvent(activated ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+}
 void onToplevelClose(void*, xdg_toplevel*) { pushWindowEvent(SDL_WINDOWEVENT_CLOSE); }
 // xdg_wm_base is bound at version 2: later versions' events are never sent.
 xdg_toplevel_listener makeToplevelListener() {
@@ -240,63 +228,13 @@ xdg_toplevel_listener makeToplevelListener() {
 }
 const xdg_toplevel_listener toplevelListener = makeToplevelListener();
 
-// A file of shared memory for the buffers, unlinked from the start.
-int sharedMemoryFile(size_t size) {
-  const int fd = memfd_create("quobex2-frames", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool makeBuffers(std::string& error) {
-  const size_t stride = static_cast<size_t>(n->width) * 4;
-  const size_t one = stride * static_cast<size_t>(n->height);
-  n->memorySize = one * bufferCount;
-  const int fd = sharedMemoryFile(n->memorySize);
-  if (fd < 0) {
-    error = std::string("no shared memory for the window's buffers: ") + std::strerror(errno);
-    return false;
-  }
-  n->memory = mmap(nullptr, n->memorySize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (n->memory == MAP_FAILED) {
-    n->memory = nullptr;
-    close(fd);
-    error = "could not map the window's buffers";
-    return false;
-  }
-  wl_shm_pool* pool = wl_shm_create_pool(n->shm, fd, static_cast<int32_t>(n->memorySize));
-  for (int b = 0; b < bufferCount; ++b) {
-    Buffer& buffer = n->buffers[b];
-    buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(n->memory) + one * b);
-    buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(one * b), n->width,
-                                              n->height, static_cast<int32_t>(stride),
-                                              WL_SHM_FORMAT_XRGB8888);
-    wl_buffer_add_listener(buffer.buffer, &bufferListener, &buffer);
-    markAll(buffer.stale);
-  }
-  wl_shm_pool_destroy(pool);
-  close(fd);
-  return true;
-}
-
-// Fills buffer with the background colour; the whole of it is then stale.
-void fillBackground(Buffer& buffer) {
-  const uint32_t colour = 0xFF000000u | (uint32_t{backgroundColour.red} << 16) |
-                          (uint32_t{backgroundColour.green} << 8) | backgroundColour.blue;
-  std::fill(buffer.pixels, buffer.pixels + static_cast<size_t>(n->width) * n->height, colour);
-  markAll(buffer.stale);
-}
-
 }  // namespace
 
 bool waylandNativeWanted() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr) return std::strcmp(driver, "wayland") == 0;
-  const bool compositor =
-      std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
+  const bool compositor = std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                          std::getenv("WAYLAND_SOCKET") != nullptr;
   return compositor && std::getenv("DISPLAY") == nullptr;
 }
 
@@ -338,7 +276,7 @@ Rect wlDesktop() {
 bool wlCreateWindow(int width, int height, std::string& error) {
   n->width = width;
   n->height = height;
-  if (!makeBuffers(error)) return false;
+  if (!wlMakeBuffers(n->shm, width, height, error)) return false;
   n->surface = wl_compositor_create_surface(n->compositor);
   wl_surface_add_listener(n->surface, &surfaceListener, nullptr);
   if (n->viewporter != nullptr) n->viewport = wp_viewporter_get_viewport(n->viewporter, n->surface);
@@ -352,7 +290,6 @@ bool wlCreateWindow(int width, int height, std::string& error) {
   n->toplevel = xdg_surface_get_toplevel(n->xdgSurface);
   xdg_toplevel_add_listener(n->toplevel, &toplevelListener, nullptr);
   xdg_toplevel_set_app_id(n->toplevel, "quobex2");
-  for (Buffer& buffer : n->buffers) fillBackground(buffer);
   applyScale();
   // The first commit, without a buffer, asks for the first configure.
   wl_surface_commit(n->surface);
@@ -394,39 +331,7 @@ void wlWake() {
   [[maybe_unused]] const ssize_t written = write(n->wake[1], &byte, 1);
 }
 
-void wlShowFrame(const uint8_t* pixels, const FrameChanges& changes, bool received) {
-  if (n == nullptr || !n->configured) return;
-  for (Buffer& buffer : n->buffers) merge(buffer.stale, changes);
-  merge(n->damage, changes);
-  Buffer* free = nullptr;
-  for (Buffer& buffer : n->buffers) {
-    if (!buffer.busy) free = &buffer;
-  }
-  n->drawWaits = free == nullptr;
-  if (free == nullptr) return;
-  if (received) {
-    magnifyChangedBlocks(pixels, free->stale, windowScale(), free->pixels, n->width, n->height,
-                         static_cast<size_t>(n->width) * 4);
-  }
-  free->stale = FrameChanges{};
-  WindowRect rects[maxChangedRects];
-  const int count = changedRects(n->damage, windowScale(), n->width, n->height, rects);
-  n->damage = FrameChanges{};
-  wl_surface_attach(n->surface, free->buffer, 0, 0);
-  for (int i = 0; i < count; ++i) {
-    wl_surface_damage_buffer(n->surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
-  }
-  if (!received) wl_surface_damage_buffer(n->surface, 0, 0, n->width, n->height);
-  wl_surface_commit(n->surface);
-  free->busy = true;
-  wl_display_flush(n->display);
-}
-
-bool wlTakeRedraw() {
-  if (n == nullptr || !n->redrawDue) return false;
-  n->redrawDue = false;
-  return true;
-}
+wl_surface* wlConfiguredSurface() { return n != nullptr && n->configured ? n->surface : nullptr; }
 
 void wlPointerRatio(int& num, int& den) {
   num = n != nullptr ? n->width : 1;
@@ -456,10 +361,7 @@ void wlHide() {
 void wlClose() {
   if (n == nullptr) return;
   if (n->display != nullptr) wlRemoveSeats();
-  for (Buffer& buffer : n->buffers) {
-    if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
-  }
-  if (n->memory != nullptr) munmap(n->memory, n->memorySize);
+  wlFreeBuffers();
   if (n->fractional != nullptr) wp_fractional_scale_v1_destroy(n->fractional);
   if (n->viewport != nullptr) wp_viewport_destroy(n->viewport);
   if (n->toplevel != nullptr) xdg_toplevel_destroy(n->toplevel);
