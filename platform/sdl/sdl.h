@@ -10,12 +10,15 @@
 //   wl_window.cpp  the window of our own on Wayland: connection, surface, scale, move
 //   wl_buffers.cpp that window's shared-memory buffers
 //   wl_input.cpp   that window's seats: pointer and keyboard as SDL events
+//   wl_cursor.cpp  the cursor over that window
 //   wl_keys.cpp    the kernel's key codes as SDL's key positions
 #pragma once
 
 #include <SDL.h>
 
 struct SDL_SysWMmsg;
+struct wl_compositor;
+struct wl_pointer;
 struct wl_shm;
 struct wl_surface;
 
@@ -122,6 +125,9 @@ void waylandStopWatching();
 // Whether the window goes to Wayland itself: SDL_VIDEODRIVER names wayland, or a
 // compositor is named and no X server. Called by initVideo.
 bool waylandNativeWanted();
+// The compositor's globals, for the cursor; null when the native window is not in use.
+wl_compositor* wlCompositor();
+wl_shm* wlShm();
 // Whether the native window is in use (between a successful wlOpen and wlClose).
 bool wlActive();
 // Connects to the compositor and binds what the window needs; on failure says which step
@@ -183,11 +189,20 @@ void wlRemoveSeat(uint32_t name);
 void wlRemoveSeats();
 // The seat, serial and button state of the last left press, for the compositor's move.
 bool wlLastLeftPress(void*& seat, uint32_t& serial);
-// Sets the pointer's cursor over the window. Window thread.
-void wlSetCursor(Cursor cursor);
 // Milliseconds until the next key repeat is due, -1 when no key repeats; queues repeats
 // that are due. Called by the pump before it waits.
 int wlRepeatKeys();
+
+// ---- wl_cursor.cpp ------------------------------------------------------------------------
+
+// Sets the cursor over the window, now and whenever a pointer enters. Window thread.
+void wlSetCursor(Cursor cursor);
+// A pointer entered the window (with the serial its cursor is set with), or left it, or
+// went. Called by wl_input.cpp.
+void wlPointerEntered(wl_pointer* pointer, uint32_t serial);
+void wlPointerLeft(wl_pointer* pointer);
+// Lets go of the cursor's theme and surface. Called by wlClose.
+void wlFreeCursor();
 
 // ---- wl_keys.cpp --------------------------------------------------------------------------
 

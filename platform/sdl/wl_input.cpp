@@ -6,8 +6,7 @@
 //   none); keys by position, with the character the layout's first level types; typed
 //   text through xkbcommon; the compositor's key repeat; SDL's click counting; the serial
 //   of the last left press for the compositor's move.
-// Lacks: text composed from dead keys and an input method's text; the cursor's shape,
-//   which stays the compositor's.
+// Lacks: text composed from dead keys and an input method's text.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -72,10 +71,12 @@ void pointerAt(Seat& s, wl_fixed_t x, wl_fixed_t y) {
   s.x = static_cast<int>(wl_fixed_to_double(x) * num / den);
   s.y = static_cast<int>(wl_fixed_to_double(y) * num / den);
 }
-void onEnter(void* data, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+void onEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x,
+             wl_fixed_t y) {
   pointerAt(*static_cast<Seat*>(data), x, y);
+  wlPointerEntered(pointer, serial);
 }
-void onLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+void onLeave(void*, wl_pointer* pointer, uint32_t, wl_surface*) { wlPointerLeft(pointer); }
 void onMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   Seat& s = *static_cast<Seat*>(data);
   const int oldX = s.x, oldY = s.y;
@@ -286,6 +287,7 @@ void releaseKeyboard(Seat& s) {
 void releasePointer(Seat& s) {
   if (s.pointer == nullptr) return;
   if (pressSeat == &s) pressSeat = nullptr, leftDown = false;
+  wlPointerLeft(s.pointer);
   if (wl_pointer_get_version(s.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
     wl_pointer_release(s.pointer);
   } else {
@@ -362,8 +364,6 @@ bool wlLastLeftPress(void*& seat, uint32_t& serial) {
   serial = pressSerial;
   return true;
 }
-
-void wlSetCursor(Cursor) {}
 
 int wlRepeatKeys() {
   if (repeatSeat == nullptr || repeatSeat->state == nullptr) return -1;

@@ -240,6 +240,10 @@ bool waylandNativeWanted() {
 
 bool wlActive() { return n != nullptr; }
 
+wl_compositor* wlCompositor() { return n != nullptr ? n->compositor : nullptr; }
+
+wl_shm* wlShm() { return n != nullptr ? n->shm : nullptr; }
+
 // Connects and binds, naming the step that failed. Two round trips: the globals, then what
 // they announce (shm formats, output modes and scales, seat capabilities).
 bool wlOpen(std::string& error) {
@@ -361,6 +365,7 @@ void wlHide() {
 void wlClose() {
   if (n == nullptr) return;
   if (n->display != nullptr) wlRemoveSeats();
+  wlFreeCursor();
   wlFreeBuffers();
   if (n->fractional != nullptr) wp_fractional_scale_v1_destroy(n->fractional);
   if (n->viewport != nullptr) wp_viewport_destroy(n->viewport);
