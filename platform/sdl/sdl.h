@@ -97,9 +97,10 @@ bool x11LeftPress(const SDL_SysWMmsg* message, int& x, int& y, int& rootX, int& 
 // Starts following the seat's pointer buttons (for the serial of the last left press) when
 // the window is on Wayland; does nothing elsewhere. Called by createWindow.
 void waylandWatchPresses(SDL_Window* window);
-// Asks the compositor to move the window with the pointer while the left button is held.
-// Returns false, asking nothing, when the window is not a Wayland one or the button is no
-// longer held. Called by runMoveLoop on the window thread.
+// Asks the compositor to move the window with the pointer while the left button is held
+// (the platform's own Wayland window too). Returns false, asking nothing, when the window
+// is not a Wayland one or the button is no longer held. Called by runMoveLoop on the
+// window thread.
 bool waylandStartMove(SDL_Window* window);
 // A left press on the window (its window position) that came after the last
 // waylandStartMove and was not taken yet. SDL never reports it: the compositor kept the
@@ -110,7 +111,8 @@ bool waylandTakePress(int& x, int& y);
 // which makes tiling compositors float it. Called once SDL has shown the window, before
 // its first frame; does nothing off Wayland.
 void waylandFixSize(SDL_Window* window, int width, int height);
-// True when the window is on Wayland (where a client cannot place its own window).
+// True when the window is on Wayland (where a client cannot place its own window), SDL's
+// or the platform's own.
 bool onWayland(SDL_Window* window);
 // Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
 void waylandStopWatching();

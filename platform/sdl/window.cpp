@@ -537,11 +537,6 @@ void postQuitMessage(int exitCode) {
 
 bool runMoveLoop() {
   const int startX = pressGlobalX, startY = pressGlobalY;
-  // Wayland's own window: the compositor's move or none.
-  if (wlActive()) {
-    wlStartMove();
-    return false;
-  }
   // The desktop's own move where it has one: the window follows the pointer without a
   // request and a reply per step, and the pump goes on meanwhile.
   if (x11StartMove(window, startX, startY)) {

@@ -131,6 +131,33 @@ const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
 constexpr uint32_t motionAbsolute = 1, button = 2, frame = 4, destroy = 8;
 constexpr uint32_t keyboardKey = 1, keyboardDestroy = 3;
+
+// The keyboard made at the start, and the one add-keyboard makes.
+wl_proxy* firstKeyboard = nullptr;
+wl_proxy* secondKeyboard = nullptr;
+
+// Carries out a keyboard's command (add-keyboard, remove-keyboard, key); false for others.
+bool keyboardCommand(const char* line, wl_display* display, uint32_t& time) {
+  char layout[32];
+  int code = 0;
+  if (std::sscanf(line, "add-keyboard %31s", layout) == 1 && firstKeyboard != nullptr) {
+    if (secondKeyboard == nullptr) secondKeyboard = addKeyboard(layout);
+  } else if (std::strncmp(line, "remove-keyboard", 15) == 0 && secondKeyboard != nullptr) {
+    wl_proxy_marshal_flags(secondKeyboard, keyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    secondKeyboard = nullptr;
+  } else if (std::sscanf(line, "key %d", &code) == 1 && firstKeyboard != nullptr) {
+    wl_proxy* keyboard = secondKeyboard != nullptr ? secondKeyboard : firstKeyboard;
+    for (uint32_t state : {1u, 0u}) {
+      wl_proxy_marshal_flags(keyboard, keyboardKey, nullptr, 1, 0, time, code, state);
+      wl_display_roundtrip(display);
+      time += 10;
+    }
+  } else {
+    return false;
+  }
+  wl_display_roundtrip(display);
+  return true;
+}
 constexpr uint32_t fakeAuthenticate = 0, fakeButton = 2, fakeMotionAbsolute = 9;
 constexpr uint32_t leftButton = 0x110;  // BTN_LEFT of the kernel's input codes
 
@@ -152,8 +179,6 @@ int main(int argc, char** argv) {
   wl_registry_add_listener(registry, &registryListener, nullptr);
   wl_display_roundtrip(display);
   wl_proxy* pointer = nullptr;
-  wl_proxy* firstKeyboard = nullptr;
-  wl_proxy* secondKeyboard = nullptr;
   if (manager != nullptr && keyboardManager != nullptr && seat != nullptr) {
     firstKeyboard = addKeyboard(nullptr);
     if (firstKeyboard == nullptr) {
@@ -178,21 +203,8 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     time += 10;
     const bool press = std::strncmp(line, "press", 5) == 0;
-    char layout[32];
-    int code = 0;
-    if (std::sscanf(line, "add-keyboard %31s", layout) == 1 && firstKeyboard != nullptr) {
-      if (secondKeyboard == nullptr) secondKeyboard = addKeyboard(layout);
-    } else if (std::strncmp(line, "remove-keyboard", 15) == 0 && secondKeyboard != nullptr) {
-      wl_proxy_marshal_flags(secondKeyboard, keyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
-      secondKeyboard = nullptr;
-    } else if (std::sscanf(line, "key %d", &code) == 1 && firstKeyboard != nullptr) {
-      wl_proxy* keyboard = secondKeyboard != nullptr ? secondKeyboard : firstKeyboard;
-      for (uint32_t state : {1u, 0u}) {
-        wl_proxy_marshal_flags(keyboard, keyboardKey, nullptr, 1, 0, time, code, state);
-        wl_display_roundtrip(display);
-        time += 10;
-      }
-    } else if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
+    if (keyboardCommand(line, display, time)) continue;
+    if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
       if (pointer != nullptr) {
         wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time,
                                static_cast<uint32_t>(x), static_cast<uint32_t>(y), width, height);
