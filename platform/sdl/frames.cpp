@@ -60,6 +60,13 @@ void present(const uint8_t* frame) { handOver(frame, true); }
 bool presentChanged(const uint8_t* frame) { return handOver(frame, false); }
 
 void drawFrame() {
+  if (wlActive()) {
+    std::lock_guard g(shared.lock);
+    drawPending = false;
+    wlShowFrame(shared.pixels, undrawn, shared.received);
+    undrawn = FrameChanges{};
+    return;
+  }
   SDL_Window* window = sdlWindow();
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;

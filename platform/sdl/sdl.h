@@ -7,11 +7,20 @@
 //   pads.cpp    game controllers as a second keyboard
 //   x11.cpp     what is asked of X11 directly: the pointer, the window's place, the manager's move
 //   wayland.cpp what is asked of Wayland directly: the compositor's move, the fixed size
+//   wl_window.cpp  the window of our own on Wayland: connection, surface, scale, move
+//   wl_buffers.cpp that window's shared-memory buffers
+//   wl_input.cpp   that window's seats: pointer and keyboard as SDL events
+//   wl_cursor.cpp  the cursor over that window
+//   wl_keys.cpp    the kernel's key codes as SDL's key positions
 #pragma once
 
 #include <SDL.h>
 
 struct SDL_SysWMmsg;
+struct wl_compositor;
+struct wl_pointer;
+struct wl_shm;
+struct wl_surface;
 
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +33,9 @@ struct SDL_SysWMmsg;
 #include <utility>
 #include <vector>
 
+#include "platform/common/frames.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -86,9 +97,10 @@ bool x11LeftPress(const SDL_SysWMmsg* message, int& x, int& y, int& rootX, int& 
 // Starts following the seat's pointer buttons (for the serial of the last left press) when
 // the window is on Wayland; does nothing elsewhere. Called by createWindow.
 void waylandWatchPresses(SDL_Window* window);
-// Asks the compositor to move the window with the pointer while the left button is held.
-// Returns false, asking nothing, when the window is not a Wayland one or the button is no
-// longer held. Called by runMoveLoop on the window thread.
+// Asks the compositor to move the window with the pointer while the left button is held
+// (the platform's own Wayland window too). Returns false, asking nothing, when the window
+// is not a Wayland one or the button is no longer held. Called by runMoveLoop on the
+// window thread.
 bool waylandStartMove(SDL_Window* window);
 // A left press on the window (its window position) that came after the last
 // waylandStartMove and was not taken yet. SDL never reports it: the compositor kept the
@@ -99,10 +111,109 @@ bool waylandTakePress(int& x, int& y);
 // which makes tiling compositors float it. Called once SDL has shown the window, before
 // its first frame; does nothing off Wayland.
 void waylandFixSize(SDL_Window* window, int width, int height);
-// True when the window is on Wayland (where a client cannot place its own window).
+// True when the window is on Wayland (where a client cannot place its own window), SDL's
+// or the platform's own.
 bool onWayland(SDL_Window* window);
 // Lets go of what waylandWatchPresses made. Called by destroyWindow before the window goes.
 void waylandStopWatching();
+
+// ---- wl_window.cpp ------------------------------------------------------------------------
+// On a Wayland desktop the window is the platform's own: SDL's Wayland driver draws through
+// OpenGL (a software one where there is no GPU driver, at several times the CPU) and its
+// keyboard code falls over keyboards that come and go. SDL still runs the sound, the pads
+// and the event queue, into which this window's input is put as the SDL events its own
+// driver would give, so that the pump and input.cpp translate them as on X11.
+
+// Whether the window goes to Wayland itself: SDL_VIDEODRIVER names wayland, or a
+// compositor is named and no X server. Called by initVideo.
+bool waylandNativeWanted();
+// The compositor's globals, for the cursor; null when the native window is not in use.
+wl_compositor* wlCompositor();
+wl_shm* wlShm();
+// Whether the native window is in use (between a successful wlOpen and wlClose).
+bool wlActive();
+// Connects to the compositor and binds what the window needs; on failure says which step
+// failed in error and leaves nothing behind. Called by initVideo.
+bool wlOpen(std::string& error);
+// The first output's size in its own pixels (physical, whatever its scale).
+Rect wlDesktop();
+// Makes the toplevel of width x height buffer pixels (the magnified frame), shown once the
+// compositor configures it. Called by createWindow.
+bool wlCreateWindow(int width, int height, std::string& error);
+// Sets the title. Called by createWindow.
+void wlSetTitle(const char* title);
+// Waits up to timeoutMs (-1: for ever) for the compositor or wlWake, then reads and
+// handles what came; false when the connection is lost. Window thread.
+bool wlWait(int timeoutMs);
+// Handles what was already read from the compositor and sends what is queued to it.
+void wlDispatch();
+// Wakes wlWait; any thread.
+void wlWake();
+// The window's surface once the compositor has configured it (buffers may be attached);
+// null before.
+wl_surface* wlConfiguredSurface();
+// Buffer pixels per surface unit on each axis, as a fraction: pointer positions are
+// multiplied by num/den to reach the buffer's (and so the frame's magnified) pixels.
+void wlPointerRatio(int& num, int& den);
+// The xdg_toplevel and the seat's last left press: the compositor's move. False when the
+// left button is no longer held.
+bool wlStartMove();
+// Minimises the window (the compositor may ignore it).
+void wlMinimise();
+// Unmaps the window (a null buffer) and sends it now.
+void wlHide();
+// Closes everything wlOpen and wlCreateWindow made.
+void wlClose();
+
+// ---- wl_buffers.cpp -----------------------------------------------------------------------
+
+// Makes the window's buffers of width x height pixels, in the background colour; error
+// says why not. Called by wlCreateWindow.
+bool wlMakeBuffers(wl_shm* shm, int width, int height, std::string& error);
+// Draws the frame's changed blocks (all of them: the background before the first frame)
+// into a free buffer and commits it; with no buffer free, the draw waits for one. With
+// the hand-over's lock held. Window thread.
+void wlShowFrame(const uint8_t* pixels, const FrameChanges& changes, bool received);
+// Asks for a draw as soon as the pump can (the first, once the window is configured).
+void wlBuffersWanted();
+// True once after a draw was asked for or a buffer came back while a draw waited for one.
+bool wlTakeRedraw();
+// Lets go of the buffers. Called by wlClose.
+void wlFreeBuffers();
+
+// ---- wl_input.cpp -------------------------------------------------------------------------
+
+// Binds the seat named by the registry; every seat is followed, any may come and go.
+void wlAddSeat(void* registry, uint32_t name, uint32_t version);
+// A global went away: the seat of that name, if one, is let go.
+void wlRemoveSeat(uint32_t name);
+// Lets go of every seat. Called by wlClose.
+void wlRemoveSeats();
+// The seat, serial and button state of the last left press, for the compositor's move.
+bool wlLastLeftPress(void*& seat, uint32_t& serial);
+// Milliseconds until the next key repeat is due, -1 when no key repeats; queues repeats
+// that are due. Called by the pump before it waits.
+int wlRepeatKeys();
+
+// ---- wl_cursor.cpp ------------------------------------------------------------------------
+
+// Sets the cursor over the window, now and whenever a pointer enters. Window thread.
+void wlSetCursor(Cursor cursor);
+// A pointer entered the window (with the serial its cursor is set with), or left it, or
+// went. Called by wl_input.cpp.
+void wlPointerEntered(wl_pointer* pointer, uint32_t serial);
+void wlPointerLeft(wl_pointer* pointer);
+// Lets go of the cursor's theme and surface. Called by wlClose.
+void wlFreeCursor();
+
+// ---- wl_keys.cpp --------------------------------------------------------------------------
+
+// SDL's position of a key by its code in the kernel's input events (the Wayland key
+// event's), SDL_SCANCODE_UNKNOWN for keys it does not know.
+SDL_Scancode scancodeFromEvdev(uint32_t code);
+// The modifier (KMOD_LSHIFT...) a key at position holds down, 0 for other keys: SDL counts
+// a modifier as held by the key's position, left and right apart.
+Uint16 modifierOfKey(SDL_Scancode position);
 
 // ---- frames.cpp --------------------------------------------------------------------------
 

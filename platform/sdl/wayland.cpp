@@ -5,7 +5,8 @@
 //   drops after a move because the compositor kept the release, and a fixed size (equal
 //   minimum and maximum), which tiling compositors take as a floating window.
 // Lacks: placing, centring and keeping the window on top, which Wayland leaves to the
-//   compositor; nothing at all when the window is not a Wayland one.
+//   compositor; nothing at all when the window is not a Wayland one. The platform's own
+//   Wayland window (wl_window.cpp) answers the move and onWayland itself.
 #include "platform/sdl/sdl.h"
 
 #include <SDL_syswm.h>
@@ -110,6 +111,7 @@ constexpr uint32_t xdgToplevelSetMinSize = 8;
 }  // namespace
 
 bool onWayland(SDL_Window* window) {
+  if (wlActive()) return true;
   SDL_SysWMinfo info;
   return wmInfo(window, info);
 }
@@ -130,6 +132,7 @@ void waylandWatchPresses(SDL_Window* window) {
 }
 
 bool waylandStartMove(SDL_Window* window) {
+  if (wlActive()) return wlStartMove();
   SDL_SysWMinfo info;
   if (!wmInfo(window, info) || queue == nullptr || seat == nullptr) return false;
   // Takes in the button events SDL has read from the connection by now.

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -82,8 +83,12 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   e.type = userEvent;
   e.user.code = code;
   e.user.data1 = data1;
-  // A pushed event also wakes the window thread from its wait in getMessage.
-  if (SDL_PushEvent(&e) == 1) return;
+  // A pushed event also wakes the window thread from its wait in getMessage (on Wayland's
+  // own window, which waits on the compositor's connection, with the wake-up pipe too).
+  if (SDL_PushEvent(&e) == 1) {
+    wlWake();
+    return;
+  }
   {
     std::lock_guard g(strandedLock);
     stranded.push_back(Request{code, data1});
@@ -97,6 +102,7 @@ void pushUserEvent(UserCode code, void* data1 = nullptr) {
   wake.type = userEvent;
   wake.user.code = WakeUp;
   SDL_PushEvent(&wake);
+  wlWake();
 }
 
 // The end of the session from outside (SIGTERM, SIGHUP when the terminal or the session
@@ -164,6 +170,10 @@ void stopSignalWatch() {
 }
 
 void setCursorNow(Cursor shape) {
+  if (wlActive()) {
+    wlSetCursor(shape);
+    return;
+  }
   SDL_Cursor*& cursor = shape == Cursor::Hand ? handCursor : arrowCursor;
   if (cursor == nullptr) {
     cursor = SDL_CreateSystemCursor(shape == Cursor::Hand ? SDL_SYSTEM_CURSOR_HAND
@@ -278,8 +288,45 @@ void translate(const SDL_Event& e) {
 
 // Hands out the next message without waiting, drawing frames and carrying out requests as
 // their events come: false when nothing is queued and SDL has no event left.
+// The events of the pump's own and the signal watch, once the window system is chosen.
+bool registerEvents(std::string& error) {
+  userEvent = SDL_RegisterEvents(1);
+  if (userEvent == static_cast<Uint32>(-1)) {
+    error = "no user events left";
+    wlClose();
+    SDL_Quit();
+    return false;
+  }
+  startSignalWatch();
+  return true;
+}
+
+// The window of our own on Wayland, with SDL for its events (and later sound and pads)
+// alone. Where it cannot start, says which step failed and, with an X server named, leaves
+// the window to SDL on X11 (error empty); with none, fails with error set.
+bool openNativeWayland(std::string& error) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  std::string problem;
+  if (wlOpen(problem)) return true;
+  SDL_Quit();
+  if (std::getenv("DISPLAY") == nullptr) {
+    error = problem;
+    return false;
+  }
+  std::fprintf(stderr, "quobex2: %s; opening the window through X11 instead\n", problem.c_str());
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return false;
+}
+
 bool pollMessage(Message& message) {
   updateGamepads();
+  if (wlActive()) {
+    wlDispatch();
+    if (wlTakeRedraw()) drawFrame();
+  }
   for (;;) {
     if (messages.take(message)) return true;
     handleStranded();
@@ -350,6 +397,8 @@ bool initVideo(std::string& error) {
   quitCode = 0;
   dropNextLeftRelease = false;
   leftHeldForSdl = false;
+  if (waylandNativeWanted() && openNativeWayland(error)) return registerEvents(error);
+  if (!error.empty()) return false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     if (!compositorNamed && std::getenv("DISPLAY") == nullptr) {
@@ -372,23 +421,23 @@ bool initVideo(std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   }
-  userEvent = SDL_RegisterEvents(1);
-  if (userEvent == static_cast<Uint32>(-1)) {
-    error = "no user events left";
-    SDL_Quit();
-    return false;
-  }
-  startSignalWatch();
-  return true;
+  return registerEvents(error);
 }
 
 Rect desktopRect() {
+  if (wlActive()) return wlDesktop();
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return Rect{0, 0, 0, 0};
   return Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 }
 
 bool createWindow(int x, int y, int w, int h, std::string& error) {
+  if (wlActive()) {
+    if (!wlCreateWindow(w, h, error)) return false;
+    wlSetTitle("Quobex 2");
+    openGamepads();
+    return true;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string on =
       std::string(" (SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver)";
@@ -412,6 +461,7 @@ bool createWindow(int x, int y, int w, int h, std::string& error) {
 }
 
 void setWindowIcon(const uint8_t* rgba, int w, int h) {
+  if (wlActive()) return;
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32,
                                                          w * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;
@@ -420,6 +470,10 @@ void setWindowIcon(const uint8_t* rgba, int w, int h) {
 }
 
 void showWindow() {
+  if (wlActive()) {
+    drawFrame();
+    return;
+  }
   SDL_ShowWindow(window);
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
@@ -430,6 +484,7 @@ void showWindow() {
 
 Rect windowRect() {
   int x = 0, y = 0, w = 0, h = 0;
+  if (wlActive()) return Rect{0, 0, frameWidth * windowScale(), frameHeight * windowScale()};
   if (!x11WindowCorner(window, x, y)) SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &w, &h);
   return Rect{x, y, x + w, y + h};
@@ -449,7 +504,14 @@ bool getMessage(Message& message) {
     // it must be read now and then, since its input reaches nothing SDL sleeps on. Left to
     // SDL, its wait would read the pads every millisecond: 2.9 % of a core with one pad
     // open and nothing happening, against 0.8 % when the pump reads them every padPollMs.
-    const int timeout = gamepadsOpen() ? padPollMs : -1;
+    int timeout = gamepadsOpen() ? padPollMs : -1;
+    if (wlActive()) {
+      const int repeat = wlRepeatKeys();
+      if (repeat >= 0 && (timeout < 0 || repeat < timeout)) timeout = repeat;
+      if (wlWait(timeout)) continue;
+      message = Message{MessageId::Quit, 0, 0};
+      return false;
+    }
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout) != 0) {
       translate(e);
@@ -528,9 +590,13 @@ bool runMoveLoop() {
   }
 }
 
-void minimiseWindow() { SDL_MinimizeWindow(window); }
+void minimiseWindow() {
+  if (wlActive()) wlMinimise();
+  if (window != nullptr) SDL_MinimizeWindow(window);
+}
 
 void hideWindow() {
+  wlHide();
   if (window == nullptr) return;
   SDL_HideWindow(window);
   // The unmapping goes out to the display now (SDL's X11 driver waits for it, Wayland's
@@ -561,6 +627,7 @@ void destroyWindow() {
   forgetSurface();
   if (window != nullptr) SDL_DestroyWindow(window);
   window = nullptr;
+  wlClose();
   // The game thread has ended: the sound output and its closer thread go with SDL.
   closeSound();
   stopSignalWatch();

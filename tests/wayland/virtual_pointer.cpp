@@ -8,7 +8,11 @@
 // Usage: virtual_pointer WIDTH HEIGHT (the desktop's size, with WAYLAND_DISPLAY set).
 // Prints "ready" once the device exists, then reads commands, one a line, and carries each
 // out before reading the next: "move X Y" (to desktop point X, Y), "press" and "release"
-// (the left button). Ends at the end of its input, and with it the device.
+// (the left button); on the wlroots protocols also "add-keyboard LAYOUT" (a second keyboard
+// with that XKB layout, which the seat's clients get as a new keymap), "key CODE" (a press
+// and release of the kernel's key CODE on the second keyboard, else the first) and
+// "remove-keyboard" (the second keyboard goes). Ends at the end of its input, and with it
+// the devices.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -91,15 +96,19 @@ void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
   }
 }
 
-// A keyboard device with the default keymap (a compositor refuses keys without one).
-bool addKeyboard() {
+// A keyboard device with the keymap of layout (the default keymap when null; a compositor
+// refuses keys without one); null when it could not be made.
+wl_proxy* addKeyboard(const char* layout) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_rule_names names{};
+  names.layout = layout;
   xkb_keymap* keymap =
-      context != nullptr ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
+      context != nullptr ? xkb_keymap_new_from_names(context, layout != nullptr ? &names : nullptr,
+                                                     XKB_KEYMAP_COMPILE_NO_FLAGS)
                          : nullptr;
   char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
                                  : nullptr;
-  bool added = false;
+  wl_proxy* added = nullptr;
   if (text != nullptr) {
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -108,7 +117,7 @@ bool addKeyboard() {
                                                   0, seat, nullptr);
       constexpr uint32_t xkbV1 = 1;  // wl_keyboard.keymap_format.xkb_v1
       wl_proxy_marshal_flags(keyboard, 0, nullptr, 1, 0, xkbV1, fd, static_cast<uint32_t>(size));
-      added = true;
+      added = keyboard;
     }
     if (fd >= 0) close(fd);
     std::free(text);
@@ -121,6 +130,34 @@ void onGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
 constexpr uint32_t motionAbsolute = 1, button = 2, frame = 4, destroy = 8;
+constexpr uint32_t keyboardKey = 1, keyboardDestroy = 3;
+
+// The keyboard made at the start, and the one add-keyboard makes.
+wl_proxy* firstKeyboard = nullptr;
+wl_proxy* secondKeyboard = nullptr;
+
+// Carries out a keyboard's command (add-keyboard, remove-keyboard, key); false for others.
+bool keyboardCommand(const char* line, wl_display* display, uint32_t& time) {
+  char layout[32];
+  int code = 0;
+  if (std::sscanf(line, "add-keyboard %31s", layout) == 1 && firstKeyboard != nullptr) {
+    if (secondKeyboard == nullptr) secondKeyboard = addKeyboard(layout);
+  } else if (std::strncmp(line, "remove-keyboard", 15) == 0 && secondKeyboard != nullptr) {
+    wl_proxy_marshal_flags(secondKeyboard, keyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    secondKeyboard = nullptr;
+  } else if (std::sscanf(line, "key %d", &code) == 1 && firstKeyboard != nullptr) {
+    wl_proxy* keyboard = secondKeyboard != nullptr ? secondKeyboard : firstKeyboard;
+    for (uint32_t state : {1u, 0u}) {
+      wl_proxy_marshal_flags(keyboard, keyboardKey, nullptr, 1, 0, time, code, state);
+      wl_display_roundtrip(display);
+      time += 10;
+    }
+  } else {
+    return false;
+  }
+  wl_display_roundtrip(display);
+  return true;
+}
 constexpr uint32_t fakeAuthenticate = 0, fakeButton = 2, fakeMotionAbsolute = 9;
 constexpr uint32_t leftButton = 0x110;  // BTN_LEFT of the kernel's input codes
 
@@ -143,7 +180,8 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   wl_proxy* pointer = nullptr;
   if (manager != nullptr && keyboardManager != nullptr && seat != nullptr) {
-    if (!addKeyboard()) {
+    firstKeyboard = addKeyboard(nullptr);
+    if (firstKeyboard == nullptr) {
       std::fprintf(stderr, "virtual_pointer: no keymap for the keyboard\n");
       return 1;
     }
@@ -165,6 +203,7 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     time += 10;
     const bool press = std::strncmp(line, "press", 5) == 0;
+    if (keyboardCommand(line, display, time)) continue;
     if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
       if (pointer != nullptr) {
         wl_proxy_marshal_flags(pointer, motionAbsolute, nullptr, 1, 0, time,
@@ -180,7 +219,7 @@ int main(int argc, char** argv) {
         wl_proxy_marshal_flags(fakeInput, fakeButton, nullptr, 3, 0, leftButton, press ? 1u : 0u);
       }
     } else {
-      std::fprintf(stderr, "virtual_pointer: unknown command %s", line);
+      std::fprintf(stderr, "virtual_pointer: unknown or impossible command %s", line);
       continue;
     }
     if (pointer != nullptr) wl_proxy_marshal_flags(pointer, frame, nullptr, 1, 0);
