@@ -36,6 +36,8 @@ bool browserKeepsKey(const char* code, bool ctrl, bool alt, bool meta);
 // Registers the page's keyboard, mouse, touch, focus and visibility handlers, and the pause
 // button's and the name field's. Called once by runHost.
 void installInput();
+// touch.cpp: registers the touch, pause-button and name-field handlers; installInput calls it.
+void installTouch();
 
 // window.cpp: queues a message of the page's events for the next display frame; a mouse
 // move replaces a move still waiting at the end of the queue.
