@@ -7,7 +7,7 @@
 #include "app/recording.h"
 #include "app/user_data.h"
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

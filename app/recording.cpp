@@ -6,7 +6,7 @@
 
 #include "app/window_proc.h"
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/game_clock.h"

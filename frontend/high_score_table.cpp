@@ -5,7 +5,7 @@
 #include <random>
 #include <utility>
 
-#include "frontend/score_journal.h"
+#include "scores/score_journal.h"
 #include "imaging/compositing.h"
 #include "platform/files.h"
 #include "platform/messages.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "effects/ripple.h"
-#include "frontend/score_file.h"
-#include "frontend/score_saver.h"
+#include "scores/score_file.h"
+#include "scores/score_saver.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
@@ -33,7 +33,7 @@ class HighScoreTable {
   HighScoreTable();
   // The game ends (shutDown): a record of the session that no save has written yet is
   // tried once more, within ScoreSaver::endOfGameWait, and one still unwritten then goes
-  // to the journal (frontend/score_journal.h), which one line on stderr names with the
+  // to the journal (scores/score_journal.h), which one line on stderr names with the
   // table; without a journal the line names the table alone.
   ~HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;

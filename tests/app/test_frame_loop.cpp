@@ -17,7 +17,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "imaging/compositing.h"
 #include "platform/common/threaded_host.h"
 #include "platform/headless/headless.h"

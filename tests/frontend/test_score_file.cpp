@@ -1,4 +1,4 @@
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>

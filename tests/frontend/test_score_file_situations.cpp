@@ -28,7 +28,7 @@
 #include <thread>
 #include <tuple>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "frontend_fixture.h"
 
 namespace {

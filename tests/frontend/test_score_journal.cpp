@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
-#include "frontend/score_journal.h"
+#include "scores/score_file.h"
+#include "scores/score_journal.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
 #include "tests/scoped_variable.h"

@@ -16,7 +16,7 @@
 #include <set>
 
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
 

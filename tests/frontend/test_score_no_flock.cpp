@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
 

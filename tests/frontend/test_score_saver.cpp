@@ -13,9 +13,9 @@
 #include <string>
 
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
-#include "frontend/score_journal.h"
-#include "frontend/score_saver.h"
+#include "scores/score_file.h"
+#include "scores/score_journal.h"
+#include "scores/score_saver.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
 #include "tests/stderr_capture.h"

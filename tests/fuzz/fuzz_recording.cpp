@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/recording.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "platform/platform.h"
 
 namespace {

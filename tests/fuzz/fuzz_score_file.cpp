@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/frame_loop.h"
 #include "app/recording.h"
 #include "app/window_proc.h"
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "platform/common/threaded_host.h"
 #include "platform/headless/headless.h"
 #include "recording_writer.h"

@@ -1,4 +1,4 @@
-#include "frontend/score_journal.h"
+#include "scores/score_journal.h"
 
 #include <chrono>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 #include "platform/files.h"
 
 class ScoreSaver {
