@@ -5,12 +5,12 @@
 #include <random>
 #include <utility>
 
-#include "scores/score_journal.h"
 #include "imaging/compositing.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "scores/score_journal.h"
 #include "screen/mouse.h"
 #include "screen/window_buttons.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "effects/ripple.h"
-#include "scores/score_file.h"
-#include "scores/score_saver.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
+#include "scores/score_file.h"
+#include "scores/score_saver.h"
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
 

@@ -28,8 +28,8 @@
 #include <thread>
 #include <tuple>
 
-#include "scores/score_file.h"
 #include "frontend_fixture.h"
+#include "scores/score_file.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "scores/score_file.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
+#include "scores/score_file.h"
 
 namespace {
 

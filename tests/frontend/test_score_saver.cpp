@@ -13,11 +13,11 @@
 #include <string>
 
 #include "frontend/high_score_table.h"
+#include "frontend_fixture.h"
+#include "score_test_support.h"
 #include "scores/score_file.h"
 #include "scores/score_journal.h"
 #include "scores/score_saver.h"
-#include "frontend_fixture.h"
-#include "score_test_support.h"
 #include "tests/stderr_capture.h"
 
 namespace {

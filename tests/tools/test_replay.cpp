@@ -21,10 +21,10 @@
 #include "app/frame_loop.h"
 #include "app/recording.h"
 #include "app/window_proc.h"
-#include "scores/score_file.h"
 #include "platform/common/threaded_host.h"
 #include "platform/headless/headless.h"
 #include "recording_writer.h"
+#include "scores/score_file.h"
 #include "tests/temp_directory.h"
 #include "tools/replayer.h"
 
