@@ -42,7 +42,7 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]);
 int makeRoomForScore(HighScoreEntry levelEntries[5], uint32_t score);
 
 // Saves the 50 entries to path as they are, replacing whatever table is there (tests and
-// tools; the game saves with saveScoreEntry). Through platform::FileReplacement: links
+// tools; the game saves with saveScoreEntry). Through platform::replaceFile: links
 // only where the system follows them, only a regular file replaced, the old file whole
 // after any failure or kill, its owner, group, mode and attributes kept, the save skipped
 // when the file is read-only or nothing usable is there. Draws 11 key and 35 filler bytes

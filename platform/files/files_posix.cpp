@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -636,13 +637,18 @@ FileReplacement::~FileReplacement() {
   releaseLockFile(lockFile_);
 }
 
-bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
+bool FileReplacement::readCurrent(std::vector<uint8_t>& bytes, size_t maxSize) const {
+  bytes.clear();
   if (locked_ == noFile) return false;  // no file there (missing_), or no save
   const int fd = static_cast<int>(locked_);
-  std::vector<uint8_t> image(size);
-  if (!regularOfSize(fd, size) || !readAt(fd, image.data(), size)) return false;
-  std::memcpy(bytes, image.data(), size);
-  return true;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > maxSize)
+    return false;
+  bytes.resize(static_cast<size_t>(st.st_size));
+  if (readAt(fd, bytes.data(), bytes.size())) return true;
+  bytes.clear();
+  return false;
 }
 
 bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) {

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 #include <windows.h>
 
@@ -429,8 +430,9 @@ FileReplacement::~FileReplacement() {
   }
 }
 
-bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
-  return (locked_ != noFile || output_ != noFile) && readWholeFile(target_.c_str(), bytes, size);
+bool FileReplacement::readCurrent(std::vector<uint8_t>& bytes, size_t maxSize) const {
+  bytes.clear();
+  return (locked_ != noFile || output_ != noFile) && readSmallFile(target_.c_str(), bytes, maxSize);
 }
 
 bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) {
