@@ -237,8 +237,11 @@ void HighScoreTable::takeSavedTable() {
   std::memcpy(entries, outcome.entries, sizeof entries);
   std::memcpy(known, outcome.entries, sizeof known);
   anyKnown = true;
-  // Records entered after that save began are shown until their own save is done.
-  mergeScoreRecords(entries, sessionRecords.data(), sessionRecords.size());
+  // The save merged the records it was given; those entered after it began are shown
+  // until their own save is done.
+  const size_t saved = outcome.recordsWritten < sessionRecords.size() ? outcome.recordsWritten
+                                                                      : sessionRecords.size();
+  mergeScoreRecords(entries, sessionRecords.data() + saved, sessionRecords.size() - saved);
 }
 
 void HighScoreTable::waitForSaves() {

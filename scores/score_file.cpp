@@ -33,11 +33,8 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
-namespace {
-
 static_assert(sizeof(ScoreSaveBytes::filler) == scoreRecordOffset - fillerOffset);
 
-// The bytes of a table as the file holds them, with the key and filler given.
 void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreSaveBytes& bytes,
                      uint8_t image[scoreFileSize]) {
   std::memset(image, 0, scoreFileSize);
@@ -56,7 +53,6 @@ void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreS
   scramble(image, key);
 }
 
-// The table in a file's bytes; false when the check refuses them, entries then untouched.
 bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
   uint8_t image[scoreFileSize];
   std::memcpy(image, file, scoreFileSize);
@@ -80,8 +76,6 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
   }
   return true;
 }
-
-}  // namespace
 
 ScoreSaveBytes drawScoreSaveBytes() {
   ScoreSaveBytes bytes;
@@ -141,42 +135,7 @@ std::vector<uint8_t> tableBytes(const HighScoreEntry entries[scoreEntryCount],
   return image;
 }
 
-// A save of entries to path. With a merged place (level 1..10, place 0..4) the table on
-// disk, when there is one, takes that entry by the usual rules and becomes entries. The
-// key and filler are drawn once the file is open: a skipped save draws nothing.
-bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
-          int mergedLevel, int mergedPlace) {
-  const platform::SaveDeadline deadline;
-  const auto merge = [&](const std::vector<uint8_t>* current, std::vector<uint8_t>& out) {
-    HighScoreEntry onDisk[scoreEntryCount];
-    if (mergedLevel > 0 && tableFound(current, path, onDisk)) {
-      const int first = places * (mergedLevel - 1);
-      const HighScoreEntry added = entries[first + mergedPlace];
-      const int place = makeRoomForScore(onDisk + first, added.score);
-      if (place >= 0) onDisk[first + place] = added;
-      std::memcpy(entries, onDisk, sizeof onDisk);
-    }
-    out = tableBytes(entries, drawScoreSaveBytes());
-    return platform::SaveChoice::Write;
-  };
-  return platform::replaceFile(path, scoreFileSize, deadline, merge, writeStep);
-}
-
 }  // namespace
-
-bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
-                    platform::WriteStep writeStep) {
-  HighScoreEntry copy[scoreEntryCount];
-  std::memcpy(copy, entries, sizeof copy);
-  return save(copy, path, writeStep, 0, 0);
-}
-
-bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place, const char* path,
-                    platform::WriteStep writeStep) {
-  const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
-  const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
-  return save(entries, path, writeStep, clampedLevel, clampedPlace);
-}
 
 bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                       size_t count, const char* path, const ScoreSaveBytes& bytes,

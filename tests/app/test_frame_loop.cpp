@@ -25,6 +25,7 @@
 #include "platform/random.h"
 #include "scores/score_file.h"
 #include "screen/window_buttons.h"
+#include "tests/score_saves.h"
 #include "tests/temp_directory.h"
 
 namespace {

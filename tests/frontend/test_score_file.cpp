@@ -9,6 +9,7 @@
 #include <map>
 
 #include "frontend_fixture.h"
+#include "tests/score_saves.h"
 
 namespace {
 

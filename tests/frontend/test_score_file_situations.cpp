@@ -30,6 +30,7 @@
 
 #include "frontend_fixture.h"
 #include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

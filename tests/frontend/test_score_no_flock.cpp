@@ -21,6 +21,7 @@
 #include "frontend_fixture.h"
 #include "score_test_support.h"
 #include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "scores/score_file.h"
 #include "scores/score_journal.h"
 #include "scores/score_saver.h"
+#include "tests/score_saves.h"
 #include "tests/stderr_capture.h"
 
 namespace {

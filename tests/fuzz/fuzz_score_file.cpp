@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

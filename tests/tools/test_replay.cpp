@@ -25,6 +25,7 @@
 #include "platform/headless/headless.h"
 #include "recording_writer.h"
 #include "scores/score_file.h"
+#include "tests/score_saves.h"
 #include "tests/temp_directory.h"
 #include "tools/replayer.h"
 
