@@ -122,82 +122,119 @@ namespace {
 // that keeps changing that often is not a game's doing.
 constexpr int lookupAttempts = 20;
 
-}  // namespace
+// Takes the lock of fd, the file open at target: flock, else the lock file (its name in
+// lockFile, held to the end of the save). False when the lock never came.
+bool lockOpenFile(int fd, const std::string& target, std::string& lockFile,
+                  const SaveDeadline& deadline) {
+  Lock lock = lockWithin(fd, deadline);
+  if (lock == Lock::NotSupported && lockFile.empty()) {
+    // Held from here to the end of the save, over every further lookup: with every save
+    // holding it, the name cannot change under us any more.
+    lock = takeLockFile(target, lockFile, deadline);
+    if (lock == Lock::NotSupported) lock = Lock::Taken;  // unlocked, as before locks existed
+  } else if (lock == Lock::NotSupported) {
+    lock = Lock::Taken;
+  }
+  return lock == Lock::Taken;
+}
 
-FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
-    : deadline_(deadline != nullptr ? deadline : &ownDeadline_) {
+// What looking up a save's name came to.
+enum class Lookup { Locked, Missing, Skipped };
+
+// Resolves path into target and locks the regular file there (locked, open for reading).
+// Missing when nothing is there yet; Skipped when the save cannot go on.
+Lookup lockTarget(const char* path, const SaveDeadline& deadline, std::string& target,
+                  std::string& lockFile, int& locked) {
   // The name is resolved once per attempt; every later step works on the final name.
-  for (int attempt = 0; attempt < lookupAttempts && locked_ == noFile; ++attempt) {
+  for (int attempt = 0; attempt < lookupAttempts; ++attempt) {
     struct stat old;
     bool exists = false;
-    if (!resolveTarget(path, target_, old, exists)) return;
-    missing_ = !exists;
+    if (!resolveTarget(path, target, old, exists)) return Lookup::Skipped;
     if (!exists) {
       // Nothing to lock: the new table takes the name by link (commit), which only one
       // save can do, so no empty file ever stands under the name for a reader to find.
       // Without flock the lock file is taken all the same, so that this save may clean
       // up beside the table; then the name is looked up again under it.
-      if (lockFile_.empty() && !flockWorksBeside(target_)) {
-        const Lock lock = takeLockFile(target_, lockFile_, *deadline_);
-        if (lock == Lock::Refused) return;
+      if (lockFile.empty() && !flockWorksBeside(target)) {
+        const Lock lock = takeLockFile(target, lockFile, deadline);
+        if (lock == Lock::Refused) return Lookup::Skipped;
         if (lock == Lock::Taken) continue;
       }
-      break;
+      return Lookup::Missing;
     }
     // Only a regular file is ever replaced, and one the user made read-only stays as it is.
-    if (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+    if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) return Lookup::Skipped;
     const int fd =
-        ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // replaced or removed since the lookup: look again
-      return;
+      return Lookup::Skipped;
     }
-    Lock lock = lockWithin(fd, *deadline_);
-    if (lock == Lock::NotSupported && lockFile_.empty()) {
-      // Held from here to the end of the save, over every further lookup: with every save
-      // holding it, the name cannot change under us any more.
-      lock = takeLockFile(target_, lockFile_, *deadline_);
-      if (lock == Lock::NotSupported) lock = Lock::Taken;  // unlocked, as before locks existed
-    } else if (lock == Lock::NotSupported) {
-      lock = Lock::Taken;
-    }
-    if (lock != Lock::Taken) {
+    if (!lockOpenFile(fd, target, lockFile, deadline)) {
       ::close(fd);
-      return;
+      return Lookup::Skipped;
     }
     // The save before ours may have replaced the file while we waited: then its lock is
     // on the replaced one, and we look the name up again.
-    if (stillNamed(fd, target_)) {
-      locked_ = fd;
-    } else {
-      ::close(fd);
+    if (stillNamed(fd, target)) {
+      locked = fd;
+      return Lookup::Locked;
     }
+    ::close(fd);
   }
-  if (locked_ == noFile && !missing_) return;
+  return Lookup::Skipped;
+}
 
-  removeStaleTemporaries(target_, !lockFile_.empty());
+// What a save writes to: a new temporary beside target (its name in temporary), carrying
+// what the locked old file carries, else that file itself, written in place; -1 when
+// neither can be had.
+int openOutput(const std::string& target, bool missing, int locked, std::string& temporary) {
   // The temporary must live in the target's directory: rename only replaces atomically
   // within one file system.
-  const int temporary = createTemporary(target_, temporary_, missing_ ? 0666 : 0600);
-  if (temporary >= 0 && (missing_ || carryOver(static_cast<int>(locked_), temporary))) {
-    output_ = temporary;
-    return;
-  }
-  if (temporary >= 0) {
-    ::close(temporary);
-    ::unlink(temporary_.c_str());
+  const int fd = createTemporary(target, temporary, missing ? 0666 : 0600);
+  if (fd >= 0 && (missing || carryOver(locked, fd))) return fd;
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
   } else if (!refusedByDirectory(errno)) {
-    temporary_.clear();
-    return;
+    temporary.clear();
+    return -1;
   }
-  temporary_.clear();
-  if (missing_) return;  // no file to write in place
+  temporary.clear();
+  if (missing) return -1;  // no file to write in place
   // The directory refuses new files, or the file carries what a new one cannot, but the
   // file itself is writable: it is written over in place, as a plain write would. This is
   // the one case where a crash or a full disk during the save can leave a damaged file
   // behind (the reader then refuses it); losing the save every time would be worse.
-  const int inPlace = openInPlace(target_, static_cast<int>(locked_));
-  if (inPlace >= 0) output_ = inPlace;
+  return openInPlace(target, locked);
+}
+
+// A new file takes its name by link, which never replaces, so of two first saves one
+// makes the name and the other learns it lost (lostRace; it saves again, merging). A
+// file system without links takes the rename, as before.
+bool linkNewFile(const std::string& temporary, const std::string& target, bool& lostRace) {
+  bool moved = ::link(temporary.c_str(), target.c_str()) == 0;
+  if (!moved && errno == EEXIST) {
+    lostRace = true;
+  } else if (!moved && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)) {
+    moved = ::rename(temporary.c_str(), target.c_str()) == 0;
+  }
+  if (moved) ::unlink(temporary.c_str());
+  return moved;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* path, const SaveDeadline* deadline)
+    : deadline_(deadline != nullptr ? deadline : &ownDeadline_) {
+  int locked = -1;
+  const Lookup found = lockTarget(path, *deadline_, target_, lockFile_, locked);
+  if (found == Lookup::Skipped) return;
+  locked_ = locked;
+  missing_ = found == Lookup::Missing;
+  removeStaleTemporaries(target_, !lockFile_.empty());
+  const int output = openOutput(target_, missing_, locked, temporary_);
+  if (output >= 0) output_ = output;
 }
 
 FileReplacement::~FileReplacement() {
@@ -239,16 +276,7 @@ bool FileReplacement::commit(const uint8_t* bytes, size_t size, WriteStep step) 
   const bool written = step(fd, bytes, size) && ::fsync(fd) == 0;
   bool moved = false;
   if (written && missing_) {
-    // A new table: link never replaces, so of two first saves one makes the name and the
-    // other learns it lost (and saves again, merging). A file system without links
-    // takes the rename, as before.
-    moved = ::link(temporary_.c_str(), target_.c_str()) == 0;
-    if (!moved && errno == EEXIST) {
-      lostRace_ = true;
-    } else if (!moved && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)) {
-      moved = ::rename(temporary_.c_str(), target_.c_str()) == 0;
-    }
-    if (moved) ::unlink(temporary_.c_str());
+    moved = linkNewFile(temporary_, target_, lostRace_);
   } else if (written) {
     if (stillNamed(static_cast<int>(locked_), target_)) {
       moved = ::rename(temporary_.c_str(), target_.c_str()) == 0;
