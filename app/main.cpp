@@ -7,9 +7,9 @@
 #include "app/recording.h"
 #include "app/user_data.h"
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "scores/score_file.h"
 
 int main(int argc, char* argv[]) {
   const CommandLine line = parseCommandLine(argc, argv);

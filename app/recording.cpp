@@ -6,9 +6,9 @@
 #include "app/recording_format.h"
 #include "app/window_proc.h"
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "scores/score_file.h"
 #include "screen/game_clock.h"
 
 using platform::Message;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/recording_format.h"
-#include "frontend/score_file.h"
 #include "platform/platform.h"
+#include "scores/score_file.h"
 
 namespace {
 

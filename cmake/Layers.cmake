@@ -146,7 +146,7 @@ endfunction()
 # --- The same layering in what the build gives each module's code ---------------------------
 # The views above bind only the include root the layering gives; a build line can still hand a
 # module another root (target_include_directories(game PRIVATE ${CMAKE_SOURCE_DIR})), a header
-# forced in ("-include frontend/score_file.h"), or a library of a layer above it. This check
+# forced in ("-include frontend/main_menu.h"), or a library of a layer above it. This check
 # reads what each module's targets are given, from their own properties and from the
 # interfaces of everything they link, directly or not, and stops the configuration on any of:
 #  - an include folder in the source tree (the root, or a folder of code): only views reach

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "effects/ripple.h"
-#include "frontend/score_file.h"
-#include "frontend/score_saver.h"
 #include "imaging/compositing.h"
 #include "imaging/font.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
+#include "scores/score_file.h"
+#include "scores/score_store.h"
 #include "screen/input_mailbox.h"
 #include "screen/screen.h"
 
@@ -31,11 +31,6 @@ class HighScoreTable {
   // file shows no pattern after a name's end. Scores are set by load, which the game
   // thread calls next; the background by prepare.
   HighScoreTable();
-  // The game ends (shutDown): a record of the session that no save has written yet is
-  // tried once more, within ScoreSaver::endOfGameWait, and one still unwritten then goes
-  // to the journal (frontend/score_journal.h), which one line on stderr names with the
-  // table; without a journal the line names the table alone.
-  ~HighScoreTable();
   HighScoreTable(const HighScoreTable&) = delete;
   HighScoreTable& operator=(const HighScoreTable&) = delete;
 
@@ -43,13 +38,9 @@ class HighScoreTable {
   void prepare(SharedPicture halfBrightStone);
   // The same with a half-bright stone of its own, tiled from texture (a table on its own).
   void prepare(const Image& texture);
-  // Replaces the table with the file at path. A file that cannot be read (missing, refused,
-  // held by another program) leaves the last table read or saved in this session, or
-  // empties every place (first name byte 0, score 0) when there was none. The records entered in
-  // this session are merged in, written or not. Start-up calls it with "hiscores". The first load
-  // also takes in the records a journal of path kept from an earlier game: they count as this
-  // session's from then on, and a save of them starts at once (its key and filler from the system's
-  // random source, so that the game's draws stay as they were).
+  // Replaces the table with the file at path, as the store reads it (ScoreStore::read, with
+  // this session's records and, the first time, a journal's). Start-up calls it with
+  // "hiscores".
   void load(const char* path);
   // The best score of a level (1..10; the operations taking a level treat one outside that
   // range as the nearest): the record a new game has to beat.
@@ -75,7 +66,7 @@ class HighScoreTable {
   // Tests: waits until no save is under way or due at once, then takes its table in.
   void waitForSaves();
   // Records of the session that no save has written yet.
-  size_t unwrittenRecords() const { return sessionRecords.size() - writtenRecords; }
+  size_t unwrittenRecords() const { return store.unwrittenRecords(); }
 
   // Everything render draws from besides the water and the background (the blinking
   // cursor is part of the name): the frame loop draws a frame only when it changed.
@@ -101,18 +92,9 @@ class HighScoreTable {
   int32_t blinkTime = 0;                    // ms since the last keystroke, modulo 600
 
  private:
-  // Every record entered in this session, in order, and how many of them, from the first,
-  // a save has written; the saver whose worker writes them; the file they go to, its name
-  // made full at each save.
-  std::vector<ScoreRecord> sessionRecords;
-  size_t writtenRecords = 0;
-  ScoreSaver saver;
-  std::string savedPath;
-  bool journalsRead = false;    // the first load looked for a journal
-  bool settleJournals = false;  // records came from a journal: saves remove it
-  // The last table read from the file or saved to it, without the session's records.
-  HighScoreEntry known[scoreEntryCount];
-  bool anyKnown = false;
+  // The file behind the table, the session's records and their saves. Its end (shutDown)
+  // tries an unwritten record once more and keeps it in the journal otherwise.
+  ScoreStore store;
   // The entry of a place (0..4) of a level; a level outside 1..10 counts as the nearest.
   HighScoreEntry& entry(int level, int place);
 };

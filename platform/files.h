@@ -1,6 +1,7 @@
 // The files the game keeps between runs, through the system: a small file read whole, a
 // file replaced whole under a lock, and the per-user data directory. files/files_posix.cpp
-// implements it on Linux, files/files_win32.cpp on Windows. The game thread reads and saves the
+// implements it on Linux, files/files_win32.cpp on Windows, files/files_web.cpp in the
+// browser; files/replace_file.cpp holds their one save. The game thread reads and saves the
 // score table through it (its saves on ScoreSaver's worker); main enters the data directory through
 // it before anything else.
 #pragma once
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,66 +80,44 @@ void removeFile(const char* path);
 // it when a save is asked for.
 std::string absolutePath(const char* path);
 
-// One save of a whole file: made for a save, asked for what is there now, given the new
-// bytes once; the lock and every file it opened go with it. Only a regular file is ever
-// replaced; links are followed only where the system itself would follow them (on Linux
-// not a link planted in a shared sticky directory by a third user while
-// fs.protected_symlinks is on; on Windows never a reparse point). The new bytes go to a
-// temporary beside the final name, flushed to the disk, and take the name in one step, so a
-// failure or a kill at any point leaves the old file whole; the directory entry is flushed
-// too. The new file keeps the old one's owner, group, mode and extended attributes
-// (access lists included); where the directory refuses the temporary or the
-// replacement, or those cannot be copied, a writable file is written in place instead.
-class FileReplacement {
- public:
-  // Takes the exclusive lock that every save of the same file takes, waiting a few seconds
-  // at most for another game's save: on Linux a lock on the file itself (where the file
-  // system has no working flock, a lock file "<name>.quobex2-lock" made by link and removed
-  // after the save, a stale one broken); on Windows (which replaces no file that is open) a
-  // named mutex named after the file's full path, and for other machines on a network share
-  // a lock file "<name>.quobex2-winlock" held open without sharing and deleted as it is
-  // closed, so that nothing is left beside the table. Where no file is there yet, nothing is
-  // locked: the new table takes the name by link, which only one save can do (see commit). Under
-  // the lock, what dead saves left beside the table goes (temporaries, the lock file's staging
-  // files, judged by the rule that breaks a stale lock file). Opens the file the save will write
-  // (the temporary, or the file itself) but writes nothing. The caller is off the game thread
-  // (ScoreSaver): this waits.
-  // deadline (the caller's, read from this thread while another may cut it) ends the
-  // waits; without one a save waits SaveDeadline::usualWait at most.
-  explicit FileReplacement(const char* path, const SaveDeadline* deadline = nullptr);
-  ~FileReplacement();
-  FileReplacement(const FileReplacement&) = delete;
-  FileReplacement& operator=(const FileReplacement&) = delete;
-
-  // False when the save is skipped: nothing usable at the name (a directory, a device, a
-  // FIFO, a link the system would not follow, a missing directory), a read-only file, a
-  // file held open without sharing by another program, or a lock that never came.
-  bool ready() const { return output_ != noFile; }
-  // The file as it is now, under the lock: true when it holds exactly size bytes.
-  bool readCurrent(uint8_t* bytes, size_t size) const;
-  // Puts bytes under the name; true when the name now holds them. Only once. Where there
-  // was no file, the table appears under the name whole (by link, which never replaces)
-  // or not at all: lostRace then tells that another save made the file first, and the
-  // caller saves again from the start, merging into that table.
-  bool commit(const uint8_t* bytes, size_t size, WriteStep step = writeAll);
-  bool lostRace() const { return lostRace_; }
-
- private:
-  static constexpr FileHandle noFile = -1;
-  std::string target_;          // the final name, links followed
-  std::string temporary_;       // the temporary's name; empty when writing in place
-  FileHandle locked_ = noFile;  // the file holding the lock (Windows: the mutex held)
-#ifdef _WIN32
-  FileHandle shareLock_ = noFile;  // the lock file beside the table, held open
-#endif
-  std::string lockFile_;        // Linux without flock: the lock file this save made
-  FileHandle output_ = noFile;  // the temporary, or the file itself when written in place
-  bool missing_ = false;        // Linux: no file at the name when the save began
-  bool lostRace_ = false;       // Linux: another save made the file while this one wrote
-  bool committed_ = false;
-  SaveDeadline ownDeadline_;  // the wait of a save given no deadline
-  const SaveDeadline* deadline_ = nullptr;
+// What a save makes of the file it found under its lock.
+enum class SaveChoice {
+  Write,   // the merge's bytes take the name
+  Keep,    // the file stays as it is (it holds what the save would write); the save succeeds
+  Remove,  // the file goes (a journal whose records the table holds now); the save succeeds
 };
+
+// A save's merge: current is what the name holds now, under the save's lock (a regular
+// file of at most the save's largest size), or null when there is nothing of that kind;
+// out takes the bytes to write. It runs again, on the newer file, when another save made
+// a missing file first, so it may run more than once for one save.
+using SaveMerge =
+    std::function<SaveChoice(const std::vector<uint8_t>* current, std::vector<uint8_t>& out)>;
+
+// One save of a whole file, the only way the game replaces one (the score table, its
+// journals). Takes the exclusive lock every save of the same file takes, waiting until
+// deadline at most (read from this thread while another may cut it), reads what is there,
+// asks merge what to write and puts it under the name, flushed to the disk; the lock and
+// every file it opened go before it returns. True when the name now holds what merge
+// asked for. The caller is off the game thread (ScoreSaver), or at the end of the game:
+// this waits.
+//
+// Only a regular file is ever replaced; links are followed only where the system itself
+// would follow them (on Linux not a link planted in a shared sticky directory by a third
+// user while fs.protected_symlinks is on; on Windows never a reparse point). The new bytes
+// go to a temporary beside the final name, flushed to the disk, and take the name in one
+// step, so a failure or a kill at any point leaves the old file whole; the directory entry
+// is flushed too. The new file keeps the old one's owner, group, mode and extended
+// attributes (access lists included); where the directory refuses the temporary or the
+// replacement, or those cannot be copied, a writable file is written in place instead.
+// Where no file is there yet, the new one takes the name by link, which only one save can
+// do; the one that loses merges into the winner's file and saves again. Skipped (false,
+// merge never asked) when nothing usable is at the name (a directory, a device, a FIFO, a
+// link the system would not follow, a missing directory), the file is read-only or held
+// open without sharing by another program, or the lock never came. step writes the bytes
+// (tests pass failing steps).
+bool replaceFile(const char* path, size_t maxSize, const SaveDeadline& deadline,
+                 const SaveMerge& merge, WriteStep step = writeAll);
 
 #ifdef _WIN32
 // Tests only (the game never calls it): puts word into the name of every save mutex this

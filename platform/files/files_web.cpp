@@ -33,6 +33,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 namespace platform {
 namespace {
@@ -304,8 +305,13 @@ FileReplacement::~FileReplacement() {
   (void)deadline_;
 }
 
-bool FileReplacement::readCurrent(uint8_t* bytes, size_t size) const {
-  return readStored(target_, bytes, size);
+// The storage answers for a value of the size asked alone: a table's, the only file the
+// page saves.
+bool FileReplacement::readCurrent(std::vector<uint8_t>& bytes, size_t maxSize) const {
+  bytes.resize(maxSize);
+  if (readStored(target_, bytes.data(), maxSize)) return true;
+  bytes.clear();
+  return false;
 }
 
 // The write step is a file's; a stored value has none, so step goes unused.

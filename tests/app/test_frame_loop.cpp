@@ -17,14 +17,15 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "frontend/score_file.h"
 #include "imaging/compositing.h"
 #include "platform/common/threaded_host.h"
 #include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "scores/score_file.h"
 #include "screen/window_buttons.h"
+#include "tests/score_saves.h"
 #include "tests/temp_directory.h"
 
 namespace {

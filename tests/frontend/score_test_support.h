@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 // A record with the given name and score; the bytes after the name's end are filled with
 // `tail`, as the game leaves whatever was there, so a test sees whether they are kept.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend_fixture.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +9,7 @@
 #include <map>
 
 #include "frontend_fixture.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -28,8 +28,9 @@
 #include <thread>
 #include <tuple>
 
-#include "frontend/score_file.h"
 #include "frontend_fixture.h"
+#include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
-#include "frontend/score_journal.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
+#include "scores/score_file.h"
+#include "scores/score_journal.h"
 #include "tests/scoped_variable.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include <set>
 
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
+#include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

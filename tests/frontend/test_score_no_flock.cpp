@@ -18,9 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "frontend/score_file.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
+#include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "frontend/high_score_table.h"
-#include "frontend/score_file.h"
-#include "frontend/score_journal.h"
-#include "frontend/score_saver.h"
 #include "frontend_fixture.h"
 #include "score_test_support.h"
+#include "scores/score_file.h"
+#include "scores/score_journal.h"
+#include "scores/score_saver.h"
+#include "tests/score_saves.h"
 #include "tests/stderr_capture.h"
 
 namespace {

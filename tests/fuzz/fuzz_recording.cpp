@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/recording_reader.h"
-#include "frontend/score_file.h"
 #include "platform/platform.h"
+#include "scores/score_file.h"
 
 namespace {
 

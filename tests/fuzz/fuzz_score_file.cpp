@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
+#include "tests/score_saves.h"
 
 namespace {
 

@@ -22,10 +22,11 @@
 #include "app/recording.h"
 #include "app/recording_reader.h"
 #include "app/window_proc.h"
-#include "frontend/score_file.h"
 #include "platform/common/threaded_host.h"
 #include "platform/headless/headless.h"
 #include "recording_writer.h"
+#include "scores/score_file.h"
+#include "tests/score_saves.h"
 #include "tests/temp_directory.h"
 #include "tools/replayer.h"
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 namespace {
 
@@ -138,8 +139,9 @@ TEST_P(Win32FileSituationTest, ReadsAndSavesOnlyAPlainFile) {
   {
     platform::FileReplacement replacement(s.path);
     if (replacement.ready()) {
-      Bytes current(tableSize);
-      EXPECT_EQ(replacement.readCurrent(current.data(), tableSize), s.readable);
+      Bytes current;
+      EXPECT_EQ(replacement.readCurrent(current, tableSize) && current.size() == tableSize,
+                s.readable);
       saved = replacement.commit(newTable.data(), tableSize);
     }
   }
@@ -201,7 +203,8 @@ TEST_F(Win32FilesTest, SecondSaveWaitsForTheFirstAndSeesItsTable) {
   std::thread second([&] {
     platform::FileReplacement replacement("hiscores");
     secondReady = replacement.ready();
-    secondRead = replacement.readCurrent(seenBySecond.data(), tableSize);
+    secondRead = replacement.readCurrent(seenBySecond, tableSize) &&
+                 seenBySecond.size() == tableSize;
     const Bytes third = pattern(tableSize, 33);
     secondSaved = replacement.commit(third.data(), tableSize);
   });
@@ -303,8 +306,10 @@ int saveSlots(const char* table, const char* machine, int first, int count) {
     // A save skipped for a wait past its deadline is tried again, as the game's saver does.
     for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
       platform::FileReplacement replacement(table);
-      Bytes bytes(tableSize);
-      if (!replacement.ready() || !replacement.readCurrent(bytes.data(), tableSize)) continue;
+      Bytes bytes;
+      if (!replacement.ready() || !replacement.readCurrent(bytes, tableSize) ||
+          bytes.size() != tableSize)
+        continue;
       bytes[static_cast<size_t>(slot)] = 1;
       saved = replacement.commit(bytes.data(), tableSize);
     }

@@ -1,4 +1,4 @@
-#include "frontend/score_journal.h"
+#include "scores/score_journal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +18,6 @@ constexpr size_t maxPathBytes = 4096;
 constexpr size_t maxRecords = 1000;
 constexpr size_t recordBytes = 4 + scoreNameBytes + 4;
 constexpr size_t maxJournalBytes = 8 + 4 + 4 + maxPathBytes + 4 + maxRecords * recordBytes + 4;
-// How many times a journal's first write starts again after another game's made the file
-// first (FileReplacement::lostRace).
-constexpr int writeRounds = 8;
 // How long a game that ends waits for another's write of the same journal, which takes
 // milliseconds; a journal held longer is someone else's doing, and the data folder's
 // journal is tried instead.
@@ -62,15 +59,20 @@ bool addMissing(std::vector<ScoreRecord>& into, const std::vector<ScoreRecord>& 
   return added;
 }
 
-// The records of the journal at path; table, when not empty, must be the one it names.
+// The records of a journal's bytes; table, when not empty, must be the one it names.
+bool journalRecords(const std::vector<uint8_t>& bytes, const std::string& table,
+                    std::vector<ScoreRecord>& records) {
+  std::string named;
+  if (!decodeJournal(bytes, named, records)) return false;
+  return table.empty() || named == table;
+}
+
+// The records of the journal at path, by journalRecords' rule.
 bool readJournal(const std::string& path, const std::string& table,
                  std::vector<ScoreRecord>& records) {
   std::vector<uint8_t> bytes;
-  std::string named;
-  if (!platform::readSmallFile(path.c_str(), bytes, maxJournalBytes) ||
-      !decodeJournal(bytes, named, records))
-    return false;
-  return table.empty() || named == table;
+  return platform::readSmallFile(path.c_str(), bytes, maxJournalBytes) &&
+         journalRecords(bytes, table, records);
 }
 
 // The journals a table may have, the data folder's made when asked.
@@ -157,20 +159,18 @@ std::string keepInJournal(const std::string& table, const std::vector<ScoreRecor
   for (const std::string& place : journalsOf(table, true)) {
     // A journal beside the table is that table's whatever path it names (the folder may
     // have moved); one in the data folder only when it names this table.
-    const bool beside = place == journalBeside(table);
-    for (int round = 0; round < writeRounds; ++round) {
-      // Under the save's own lock, as the table is written: another game ending at the
-      // same moment merges into this journal, or this one into its.
-      const platform::SaveDeadline deadline(journalWait);
-      platform::FileReplacement replacement(place.c_str(), &deadline);
-      if (!replacement.ready()) break;
+    const std::string named = place == journalBeside(table) ? std::string() : table;
+    // Under the save's own lock, as the table is written: another game ending at the same
+    // moment merges into this journal, or this one into its.
+    const auto merge = [&](const std::vector<uint8_t>* current, std::vector<uint8_t>& out) {
       std::vector<ScoreRecord> kept = records;
       std::vector<ScoreRecord> there;
-      if (readJournal(place, beside ? std::string() : table, there)) addMissing(kept, there);
-      const std::vector<uint8_t> bytes = encodeJournal(table, kept);
-      if (replacement.commit(bytes.data(), bytes.size())) return place;
-      if (!replacement.lostRace()) break;
-    }
+      if (current != nullptr && journalRecords(*current, named, there)) addMissing(kept, there);
+      out = encodeJournal(table, kept);
+      return platform::SaveChoice::Write;
+    };
+    const platform::SaveDeadline deadline(journalWait);
+    if (platform::replaceFile(place.c_str(), maxJournalBytes, deadline, merge)) return place;
   }
   return {};
 }
@@ -189,17 +189,20 @@ bool readJournals(const std::string& table, std::vector<ScoreRecord>& records) {
 
 void settleJournals(const std::string& table, const HighScoreEntry entries[scoreEntryCount]) {
   for (const std::string& place : journalsOf(table, false)) {
+    const std::string named = place == journalBeside(table) ? std::string() : table;
     std::vector<ScoreRecord> there;
-    const bool beside = place == journalBeside(table);
-    if (!readJournal(place, beside ? std::string() : table, there)) continue;
+    if (!readJournal(place, named, there)) continue;
     // Removed under the journal's lock, so that a game ending now either wrote before
     // (and its records are judged here) or writes a new journal after.
-    const platform::SaveDeadline deadline(journalWait);
-    const platform::FileReplacement replacement(place.c_str(), &deadline);
-    if (!replacement.ready() || !readJournal(place, beside ? std::string() : table, there))
-      continue;
-    HighScoreEntry merged[scoreEntryCount];
-    std::memcpy(merged, entries, sizeof merged);
-    if (!mergeScoreRecords(merged, there.data(), there.size())) platform::removeFile(place.c_str());
+    const auto merge = [&](const std::vector<uint8_t>* current, std::vector<uint8_t>&) {
+      if (current == nullptr || !journalRecords(*current, named, there))
+        return platform::SaveChoice::Keep;
+      HighScoreEntry merged[scoreEntryCount];
+      std::memcpy(merged, entries, sizeof merged);
+      return mergeScoreRecords(merged, there.data(), there.size()) ? platform::SaveChoice::Keep
+                                                                   : platform::SaveChoice::Remove;
+    };
+    platform::replaceFile(place.c_str(), maxJournalBytes, platform::SaveDeadline(journalWait),
+                          merge);
   }
 }

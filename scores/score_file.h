@@ -38,28 +38,8 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]);
 // the weaker places move down one (the fifth drops out; equal scores stay above the new
 // one) and the new place's index is returned, its entry still holding what it held.
 // -1, nothing moved, when the score does not beat the fifth place. HighScoreTable::submit
-// uses it for a finished game, saveScoreEntry for a record merged into the file's table.
+// uses it for a finished game, mergeScoreRecords for a record merged into a table.
 int makeRoomForScore(HighScoreEntry levelEntries[5], uint32_t score);
-
-// Saves the 50 entries to path as they are, replacing whatever table is there (tests and
-// tools; the game saves with saveScoreEntry). Through platform::FileReplacement: links
-// only where the system follows them, only a regular file replaced, the old file whole
-// after any failure or kill, its owner, group, mode and attributes kept, the save skipped
-// when the file is read-only or nothing usable is there. Draws 11 key and 35 filler bytes
-// with randomBelow, unless the save is skipped before a file is open. True when the final
-// name now holds the new table.
-bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
-                    platform::WriteStep writeStep = platform::writeAll);
-
-// The game's save after a name entry (HighScoreTable::save): entries hold the new record
-// at place of level. Under the save's lock the table on disk now is read again; when it is
-// one, the record is put into that table's level by the usual rules (makeRoomForScore) and
-// entries become that merged table, so a record another game saved meanwhile stays. A
-// file that is no table is replaced by entries as they are. The draws, the skips and the
-// result are writeScoreFile's; a file unchanged since the game read it gets the bytes a
-// plain write of entries would.
-bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place, const char* path,
-                    platform::WriteStep writeStep = platform::writeAll);
 
 // A record entered in this session: the level (1..10) it was made at and its entry, name
 // tail included. HighScoreTable keeps every one of them until the game ends and merges them
@@ -80,6 +60,14 @@ struct ScoreSaveBytes {
 // thread for every save it asks for.
 ScoreSaveBytes drawScoreSaveBytes();
 
+// The 1500 bytes of a table as the file holds them, scrambled with bytes' key and carrying
+// its filler: the saves' writer (and the tests', which build files by hand).
+void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreSaveBytes& bytes,
+                     uint8_t image[scoreFileSize]);
+// The table in a file's 1500 bytes; false when the check refuses them, entries then
+// untouched. The reader and the saves' merge.
+bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[scoreEntryCount]);
+
 // Puts each record into its level's five places by the usual rules (makeRoomForScore),
 // unless that level already holds the same entry (name bytes and score alike): merging a
 // table with records it holds already changes nothing, so a record may be merged into every
@@ -88,10 +76,13 @@ ScoreSaveBytes drawScoreSaveBytes();
 bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                        size_t count);
 
-// The saver's save (ScoreSaver, off the game thread): under the save's lock the table on
-// disk becomes entries when it is one (otherwise entries stay as given: a file that is no
-// table is replaced), the records are merged into it, and the result is written with bytes
-// as key and filler. Every rule of writeScoreFile holds; no random number is drawn. True
+// The game's one save of the table (ScoreSaver, off the game thread): under the save's lock
+// the table on disk becomes entries when it is one (otherwise entries stay as given: a file
+// that is no table is replaced), the records are merged into it, and the result is written
+// with bytes as key and filler, through platform::replaceFile: links only where the system
+// follows them, only a regular file replaced, the old file whole after any failure or kill,
+// its owner, group, mode and attributes kept, the save skipped when the file is read-only
+// or nothing usable is there. No random number is drawn. True
 // when the name now holds the result, which entries then are. deadline (the saver's, which
 // the end of the game may cut short) ends the waits for the lock.
 bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
@@ -113,7 +104,7 @@ struct ScoreFileMerge {
 // (mergeScoreRecords), under the save's lock. The stored table is written again only when
 // it took a record, under its own key and filler (nothing drawn: a load is no game's
 // input). Where no table is stored (nothing, or a damaged one, which keepDamagedCopy keeps
-// apart first) the file becomes the table byte for byte. The rules of writeScoreFile hold.
+// apart first) the file becomes the table byte for byte. The rules of saveScoreRecords hold.
 ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* path,
                               platform::WriteStep writeStep = platform::writeAll);
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/score_file.h"
 #include "platform/files.h"
+#include "scores/score_file.h"
 
 class ScoreSaver {
  public:

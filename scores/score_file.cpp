@@ -1,6 +1,7 @@
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/random.h"
@@ -32,11 +33,8 @@ void scoreCheckValue(const uint8_t* image, uint8_t check[4]) {
   check[0] ^= all;
 }
 
-namespace {
-
 static_assert(sizeof(ScoreSaveBytes::filler) == scoreRecordOffset - fillerOffset);
 
-// The bytes of a table as the file holds them, with the key and filler given.
 void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreSaveBytes& bytes,
                      uint8_t image[scoreFileSize]) {
   std::memset(image, 0, scoreFileSize);
@@ -55,7 +53,6 @@ void encodeScoreFile(const HighScoreEntry entries[scoreEntryCount], const ScoreS
   scramble(image, key);
 }
 
-// The table in a file's bytes; false when the check refuses them, entries then untouched.
 bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
   uint8_t image[scoreFileSize];
   std::memcpy(image, file, scoreFileSize);
@@ -79,8 +76,6 @@ bool decodeScoreFile(const uint8_t file[scoreFileSize], HighScoreEntry entries[s
   }
   return true;
 }
-
-}  // namespace
 
 ScoreSaveBytes drawScoreSaveBytes() {
   ScoreSaveBytes bytes;
@@ -122,91 +117,42 @@ bool mergeScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecor
 
 namespace {
 
-// The table a save finds at path, its bytes in image; false when there is none, a damaged
-// one then kept apart where the system keeps such copies.
-bool readTableUnderLock(const platform::FileReplacement& replacement, const char* path,
-                        uint8_t image[scoreFileSize], HighScoreEntry entries[scoreEntryCount]) {
-  if (!replacement.readCurrent(image, scoreFileSize)) return false;
-  if (decodeScoreFile(image, entries)) return true;
+// The table a save finds in current; false when there is none, a damaged one then kept
+// apart where the system keeps such copies.
+bool tableFound(const std::vector<uint8_t>* current, const char* path,
+                HighScoreEntry entries[scoreEntryCount]) {
+  if (current == nullptr || current->size() != scoreFileSize) return false;
+  if (decodeScoreFile(current->data(), entries)) return true;
   platform::keepDamagedCopy(path);
   return false;
 }
 
-// How many times a first save of a table starts again after another save made the file
-// first (FileReplacement::lostRace): each round merges into the newer table, and a
-// table only appears once.
-constexpr int firstSaveRounds = 8;
-
-// A save of entries to path. With a merged place (level 1..10, place 0..4) the table on
-// disk, when there is one, takes that entry by the usual rules and becomes entries.
-bool saveOnce(HighScoreEntry entries[scoreEntryCount], const char* path,
-              platform::WriteStep writeStep, int mergedLevel, int mergedPlace, bool& lostRace) {
-  platform::FileReplacement replacement(path);
-  // A save skipped before its file is open draws no random numbers, like a file that
-  // cannot be opened for writing.
-  if (!replacement.ready()) return false;
-  uint8_t image[scoreFileSize];
-  HighScoreEntry onDisk[scoreEntryCount];
-  if (mergedLevel > 0 && readTableUnderLock(replacement, path, image, onDisk)) {
-    const int first = places * (mergedLevel - 1);
-    const HighScoreEntry added = entries[first + mergedPlace];
-    const int place = makeRoomForScore(onDisk + first, added.score);
-    if (place >= 0) onDisk[first + place] = added;
-    std::memcpy(entries, onDisk, sizeof onDisk);
-  }
-  encodeScoreFile(entries, drawScoreSaveBytes(), image);
-  const bool saved = replacement.commit(image, scoreFileSize, writeStep);
-  lostRace = replacement.lostRace();
-  return saved;
-}
-
-bool save(HighScoreEntry entries[scoreEntryCount], const char* path, platform::WriteStep writeStep,
-          int mergedLevel, int mergedPlace) {
-  bool lostRace = false;
-  for (int round = 0; round < firstSaveRounds; ++round) {
-    if (saveOnce(entries, path, writeStep, mergedLevel, mergedPlace, lostRace)) return true;
-    if (!lostRace) return false;
-  }
-  return false;
+// The bytes of a table as a save writes them.
+std::vector<uint8_t> tableBytes(const HighScoreEntry entries[scoreEntryCount],
+                                const ScoreSaveBytes& bytes) {
+  std::vector<uint8_t> image(scoreFileSize);
+  encodeScoreFile(entries, bytes, image.data());
+  return image;
 }
 
 }  // namespace
 
-bool writeScoreFile(const HighScoreEntry entries[scoreEntryCount], const char* path,
-                    platform::WriteStep writeStep) {
-  HighScoreEntry copy[scoreEntryCount];
-  std::memcpy(copy, entries, sizeof copy);
-  return save(copy, path, writeStep, 0, 0);
-}
-
-bool saveScoreEntry(HighScoreEntry entries[scoreEntryCount], int level, int place, const char* path,
-                    platform::WriteStep writeStep) {
-  const int clampedLevel = level < 1 ? 1 : (level > 10 ? 10 : level);
-  const int clampedPlace = place < 0 ? 0 : (place >= places ? places - 1 : place);
-  return save(entries, path, writeStep, clampedLevel, clampedPlace);
-}
-
 bool saveScoreRecords(HighScoreEntry entries[scoreEntryCount], const ScoreRecord* records,
                       size_t count, const char* path, const ScoreSaveBytes& bytes,
                       platform::WriteStep writeStep, const platform::SaveDeadline* deadline) {
-  for (int round = 0; round < firstSaveRounds; ++round) {
-    platform::FileReplacement replacement(path, deadline);
-    if (!replacement.ready()) return false;
-    uint8_t image[scoreFileSize];
-    HighScoreEntry table[scoreEntryCount];
-    std::memcpy(table, entries, sizeof table);
-    HighScoreEntry onDisk[scoreEntryCount];
-    if (readTableUnderLock(replacement, path, image, onDisk))
-      std::memcpy(table, onDisk, sizeof table);
+  const platform::SaveDeadline ownDeadline;
+  HighScoreEntry table[scoreEntryCount];
+  const auto merge = [&](const std::vector<uint8_t>* current, std::vector<uint8_t>& out) {
+    if (!tableFound(current, path, table)) std::memcpy(table, entries, sizeof table);
     mergeScoreRecords(table, records, count);
-    encodeScoreFile(table, bytes, image);
-    if (replacement.commit(image, scoreFileSize, writeStep)) {
-      std::memcpy(entries, table, sizeof table);
-      return true;
-    }
-    if (!replacement.lostRace()) return false;
-  }
-  return false;
+    out = tableBytes(table, bytes);
+    return platform::SaveChoice::Write;
+  };
+  if (!platform::replaceFile(path, scoreFileSize, deadline ? *deadline : ownDeadline, merge,
+                             writeStep))
+    return false;
+  std::memcpy(entries, table, sizeof table);
+  return true;
 }
 
 ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* path,
@@ -215,32 +161,31 @@ ScoreFileMerge mergeScoreFile(const uint8_t* bytes, size_t size, const char* pat
   HighScoreEntry incoming[scoreEntryCount];
   if (size != scoreFileSize || !decodeScoreFile(bytes, incoming)) return result;
   result.isTable = true;
-  platform::FileReplacement replacement(path);
-  if (!replacement.ready()) return result;
-  uint8_t image[scoreFileSize];
-  HighScoreEntry stored[scoreEntryCount];
-  if (!readTableUnderLock(replacement, path, image, stored)) {
-    for (const HighScoreEntry& entry : incoming) result.recordsAdded += entry.score > 0 ? 1 : 0;
-    result.saved = replacement.commit(bytes, scoreFileSize, writeStep);
-    return result;
-  }
-  // Level by level, best first: each record lands below the stored ones of its score and
-  // the file's own order stays.
-  for (int e = 0; e < scoreEntryCount; ++e) {
-    if (incoming[e].score == 0) continue;
-    const ScoreRecord record{e / places + 1, incoming[e]};
-    if (mergeScoreRecords(stored, &record, 1)) ++result.recordsAdded;
-  }
-  if (result.recordsAdded == 0) {
-    result.saved = true;
-    return result;
-  }
-  // The stored file's own key and filler: they stand before the scrambled records as written.
-  ScoreSaveBytes kept;
-  for (size_t i = 0; i < scoreKeyBytes; ++i) kept.key[i] = image[i] ^ scoreFileMask[i];
-  std::memcpy(kept.filler, image + fillerOffset, sizeof kept.filler);
-  encodeScoreFile(stored, kept, image);
-  result.saved = replacement.commit(image, scoreFileSize, writeStep);
+  const auto merge = [&](const std::vector<uint8_t>* current, std::vector<uint8_t>& out) {
+    result.recordsAdded = 0;
+    HighScoreEntry stored[scoreEntryCount];
+    if (!tableFound(current, path, stored)) {
+      for (const HighScoreEntry& entry : incoming) result.recordsAdded += entry.score > 0 ? 1 : 0;
+      out.assign(bytes, bytes + scoreFileSize);
+      return platform::SaveChoice::Write;
+    }
+    // Level by level, best first: each record lands below the stored ones of its score and
+    // the file's own order stays.
+    for (int e = 0; e < scoreEntryCount; ++e) {
+      if (incoming[e].score == 0) continue;
+      const ScoreRecord record{e / places + 1, incoming[e]};
+      if (mergeScoreRecords(stored, &record, 1)) ++result.recordsAdded;
+    }
+    if (result.recordsAdded == 0) return platform::SaveChoice::Keep;
+    // The stored file's own key and filler: they stand before the scrambled records as written.
+    ScoreSaveBytes kept;
+    for (size_t i = 0; i < scoreKeyBytes; ++i) kept.key[i] = (*current)[i] ^ scoreFileMask[i];
+    std::memcpy(kept.filler, current->data() + fillerOffset, sizeof kept.filler);
+    out = tableBytes(stored, kept);
+    return platform::SaveChoice::Write;
+  };
+  result.saved =
+      platform::replaceFile(path, scoreFileSize, platform::SaveDeadline(), merge, writeStep);
   return result;
 }
 

@@ -1,8 +1,8 @@
-#include "frontend/score_saver.h"
+#include "scores/score_saver.h"
 
 #include <cstring>
 
-#include "frontend/score_journal.h"
+#include "scores/score_journal.h"
 
 ScoreSaver::ScoreSaver(bool onThread, bool checkSaves)
     : onThread_(onThread), checkSaves_(checkSaves) {}

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/score_file.h"
+#include "scores/score_file.h"
 
 // The journal's name beside a table (a full path, as HighScoreTable keeps it).
 std::string journalBeside(const std::string& table);
