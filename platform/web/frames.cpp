@@ -10,7 +10,6 @@
 
 #include "platform/common/frames.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
 #include "platform/web/web.h"
 #if defined(QUOBEX_WEB_TEST_HOOKS)
 #include "platform/web/test_hooks.h"
@@ -95,13 +94,4 @@ void present(const uint8_t* frame) { show(frame, true); }
 
 bool presentChanged(const uint8_t* frame) { return show(frame, false); }
 
-namespace web {
-
-void redrawAll() {
-  if (!received) return;
-  markAll(changes);
-  draw();
-}
-
-}  // namespace web
 }  // namespace platform

@@ -53,7 +53,4 @@ void setMinimised(bool minimised);
 // the game.
 void pollPads();
 
-// frames.cpp: draws the frame again whole (after the canvas was made anew or resized).
-void redrawAll();
-
 }  // namespace platform::web
