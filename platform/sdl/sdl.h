@@ -12,6 +12,7 @@
 //   wl_input.cpp   that window's seats: pointer and keyboard as SDL events
 //   wl_cursor.cpp  the cursor over that window
 //   wl_keys.cpp    the kernel's key codes as SDL's key positions
+//   wl_compose.cpp dead keys and compose sequences of that window's keyboards
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +22,9 @@ struct wl_compositor;
 struct wl_pointer;
 struct wl_shm;
 struct wl_surface;
+struct xkb_compose_state;
+struct xkb_context;
+struct xkb_state;
 
 #include <chrono>
 #include <condition_variable>
@@ -214,6 +218,22 @@ SDL_Scancode scancodeFromEvdev(uint32_t code);
 // The modifier (KMOD_LSHIFT...) a key at position holds down, 0 for other keys: SDL counts
 // a modifier as held by the key's position, left and right apart.
 Uint16 modifierOfKey(SDL_Scancode position);
+
+// ---- wl_compose.cpp -----------------------------------------------------------------------
+
+// A keyboard's compose sequence under way, none begun; null when no compose table could be
+// loaded (its keys then type their own text). The caller owns it (xkb_compose_state_unref).
+// The table is loaded at the first call and kept until wlFreeCompose. Called by
+// wl_input.cpp for every keymap a keyboard gets, which starts it afresh.
+xkb_compose_state* wlNewComposeState(xkb_context* context);
+// The text a press of key (xkb's code) types, as SDL_TEXTINPUT's, into text (size bytes):
+// its own, or the text that completes a compose sequence of compose (null: none). False
+// when it types nothing: no character, or a sequence begun, going on or broken off. A
+// repeat types what its press typed. Called by wl_input.cpp for key presses and repeats.
+bool wlTypedText(xkb_state* state, xkb_compose_state* compose, uint32_t key, bool repeat,
+                 char* text, size_t size);
+// Lets go of the compose table. Called by wlRemoveSeats, with the context.
+void wlFreeCompose();
 
 // ---- frames.cpp --------------------------------------------------------------------------
 

@@ -4,12 +4,14 @@
 // Implements: seats, pointers and keyboards that come and go at any time (a keyboard's
 //   keymap replaced whenever the compositor sends another, keys ignored while there is
 //   none); keys by position, with the character the layout's first level types; typed
-//   text through xkbcommon; the compositor's key repeat; SDL's click counting; the serial
-//   of the last left press for the compositor's move.
-// Lacks: text composed from dead keys and an input method's text.
+//   text through xkbcommon, dead keys and compose sequences (wl_compose.cpp); the
+//   compositor's key repeat; SDL's click counting; the serial of the last left press for
+//   the compositor's move.
+// Lacks: an input method's text.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -30,8 +32,9 @@ struct Seat {
   wl_keyboard* keyboard = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* state = nullptr;
-  bool focused = false;  // this seat's keyboard is on the window
-  int x = 0, y = 0;      // the pointer, in buffer pixels
+  xkb_compose_state* compose = nullptr;  // null without a compose table
+  bool focused = false;                  // this seat's keyboard is on the window
+  int x = 0, y = 0;                      // the pointer, in buffer pixels
 };
 
 std::vector<std::unique_ptr<Seat>> seats;
@@ -58,6 +61,8 @@ void push(SDL_Event& e) {
 // A keyboard on the window or off it: one that leaves holds no keys any more.
 void setFocused(Seat& s, bool focused) {
   s.focused = focused;
+  // A sequence begun elsewhere does not carry over to the window's next key.
+  if (s.compose != nullptr) xkb_compose_state_reset(s.compose);
   if (focused) return;
   if (repeatSeat == &s) repeatSeat = nullptr;
   held = 0;
@@ -157,6 +162,8 @@ const wl_pointer_listener pointerListener = makePointerListener();
 void dropKeymap(Seat& s) {
   if (s.state != nullptr) xkb_state_unref(s.state);
   if (s.keymap != nullptr) xkb_keymap_unref(s.keymap);
+  if (s.compose != nullptr) xkb_compose_state_unref(s.compose);
+  s.compose = nullptr;
   s.state = nullptr;
   s.keymap = nullptr;
   if (repeatSeat == &s) repeatSeat = nullptr;
@@ -176,7 +183,9 @@ void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   s.keymap = xkb_keymap_new_from_buffer(context, chars, strnlen(chars, size),
                                         XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
-  if (s.keymap != nullptr) s.state = xkb_state_new(s.keymap);
+  if (s.keymap == nullptr) return;
+  s.state = xkb_state_new(s.keymap);
+  s.compose = wlNewComposeState(context);
 }
 void onKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {
   setFocused(*static_cast<Seat*>(data), true);
@@ -239,9 +248,9 @@ void sendKey(Seat& s, uint32_t code, bool down, bool repeat) {
   SDL_Event text;
   SDL_zero(text);
   text.type = SDL_TEXTINPUT;
-  xkb_state_key_get_utf8(s.state, code + 8, text.text.text, sizeof text.text.text);
-  const auto first = static_cast<unsigned char>(text.text.text[0]);
-  if (first >= 0x20 && first != 0x7F) push(text);
+  if (wlTypedText(s.state, s.compose, code + 8, repeat, text.text.text, sizeof text.text.text)) {
+    push(text);
+  }
 }
 
 void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
@@ -351,6 +360,7 @@ void wlRemoveSeat(uint32_t name) {
 void wlRemoveSeats() {
   for (auto& s : seats) removeSeat(s);
   seats.clear();
+  wlFreeCompose();
   if (context != nullptr) xkb_context_unref(context);
   context = nullptr;
   held = 0;

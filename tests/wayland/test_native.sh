@@ -5,7 +5,8 @@
 # is a solid square of physical pixels at the output's scale. Where the compositor has
 # input devices: a keyboard added while the game runs (with a layout of its own, so the
 # seat's keymap changes under the game) types into it and is removed again, the game
-# still running and taking keys; a drag of +50,+40 in five steps moves the window; the
+# still running and taking keys; on sway such a keyboard with a dead acute types é into a
+# record's name; a drag of +50,+40 in five steps moves the window; the
 # first click after it selects a menu entry; the close button ends the game with status 0.
 # Usage: test_native.sh quobex2 virtual_pointer sway|weston|weston-x11 OUTPUT_SCALE
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -126,6 +127,42 @@ pass "$COMPOSITOR: the first click after the drag selects \"High Scores\""
 pointer press
 pointer release
 sleep 0.4
+
+if [ "$COMPOSITOR" = sway ]; then
+  # A record's name typed on a German keyboard, whose key right of ß is a dead acute: the
+  # dead key then e make é, which the table on disk holds (in code page 1250).
+  pointer add-keyboard de
+  sleep 0.3
+  pointer key 28  # Return: the menu came back on "New Game"
+  sleep 0.3
+  # Down lets the piece fall at once; the stack reaches the top after some ten pieces. (The
+  # look for "Game" fails at its first letter while the game goes on, which is quick.)
+  over=""
+  for i in $(seq 60); do
+    pointer key 108
+    sleep 0.1
+    ((i >= 8 && i % 2 == 0)) || continue
+    frame_shot "$E2E_DIR/drop.png"
+    e2e_lit_text "$E2E_DIR/drop.png" 110 108 "Game" && over=yes && break
+  done
+  [ -n "$over" ] || fail "no \"Game Over\" after dropping pieces"
+  pointer key 28
+  sleep 0.3
+  for key in 19 18 49 13 18 28; do pointer key $key; done  # r e n dead_acute e Return
+  e2e_scores_setup
+  for i in $(seq 50); do
+    python3 "$reader" "$run/hiscores" >"$E2E_DIR/scores.txt" 2>&1
+    grep -q '^5 1 [0-9]* rené$' "$E2E_DIR/scores.txt" && break
+    sleep 0.1
+  done
+  grep -q '^5 1 [0-9]* rené$' "$E2E_DIR/scores.txt" ||
+    fail "the name typed with a dead key was not saved as rené: $(cat "$E2E_DIR/scores.txt")"
+  pass "sway: a dead acute then e type é into a record's name"
+  pointer remove-keyboard
+  pointer press
+  pointer release
+  sleep 0.4
+fi
 read -r px py <<<"$(to_desktop 312 6)"
 pointer move "$px" "$py"
 sleep 0.1
