@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/wl_pointer.h"
+
 namespace platform {
 namespace {
 
@@ -54,27 +56,7 @@ void onButton(void*, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, ui
   pressX = static_cast<int>(pointerX);
   pressY = static_cast<int>(pointerY);
 }
-void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void onFrame(void*, wl_pointer*) {}
-void onAxisSource(void*, wl_pointer*, uint32_t) {}
-void onAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
-void onAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
-// Every event of version 5 has a handler (the library aborts on an event without one);
-// later versions' events are never sent to a version-5 seat.
-wl_pointer_listener makePointerListener() {
-  wl_pointer_listener l{};
-  l.enter = onEnter;
-  l.leave = onLeave;
-  l.motion = onMotion;
-  l.button = onButton;
-  l.axis = onAxis;
-  l.frame = onFrame;
-  l.axis_source = onAxisSource;
-  l.axis_stop = onAxisStop;
-  l.axis_discrete = onAxisDiscrete;
-  return l;
-}
-const wl_pointer_listener pointerListener = makePointerListener();
+const wl_pointer_listener pointerListener = pointerListenerOf(onEnter, onLeave, onMotion, onButton);
 
 void onCapabilities(void*, wl_seat* s, uint32_t capabilities) {
   if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && pointer == nullptr) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl.h"
+#include "platform/sdl/wl_pointer.h"
 
 namespace platform {
 namespace {
@@ -136,26 +137,7 @@ void onButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t butto
   e.button.y = s.y;
   push(e);
 }
-void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void onFrame(void*, wl_pointer*) {}
-void onAxisSource(void*, wl_pointer*, uint32_t) {}
-void onAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
-void onAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
-// Every event up to the seat's version 7 has a handler (the library aborts on one without).
-wl_pointer_listener makePointerListener() {
-  wl_pointer_listener l{};
-  l.enter = onEnter;
-  l.leave = onLeave;
-  l.motion = onMotion;
-  l.button = onButton;
-  l.axis = onAxis;
-  l.frame = onFrame;
-  l.axis_source = onAxisSource;
-  l.axis_stop = onAxisStop;
-  l.axis_discrete = onAxisDiscrete;
-  return l;
-}
-const wl_pointer_listener pointerListener = makePointerListener();
+const wl_pointer_listener pointerListener = pointerListenerOf(onEnter, onLeave, onMotion, onButton);
 
 // ---- the keyboard --------------------------------------------------------------------------
 
