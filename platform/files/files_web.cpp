@@ -30,7 +30,9 @@
 // bytes over and says what came of them.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files/file_replacement.h"
@@ -92,8 +94,9 @@ EM_JS(void, installStorage, (), {
   }
 
   // The bytes of a file: {status: "ok", bytes} from the storage or the memory copy,
-  // "missing", or "damaged" (not base64 of size bytes, then kept aside).
-  function read(name, size) {
+  // "missing", or "damaged" (not base64 of size bytes, or of at most size bytes with upTo;
+  // then kept aside).
+  function read(name, size, upTo) {
     var s = storage();
     var text = null;
     var failed = !s;
@@ -117,9 +120,11 @@ EM_JS(void, installStorage, (), {
     var bytes;
     try {
       var binary = atob(text);
-      if (binary.length !== size) throw new RangeError("not " + size + " bytes");
-      bytes = new Uint8Array(size);
-      for (var i = 0; i < size; ++i) bytes[i] = binary.charCodeAt(i);
+      if (upTo ? binary.length > size : binary.length !== size) {
+        throw new RangeError("not " + size + " bytes");
+      }
+      bytes = new Uint8Array(binary.length);
+      for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     } catch (e) {
       keepAside(name);
       return {status: "damaged"};
@@ -152,11 +157,23 @@ EM_JS(void, installStorage, (), {
     }
   }
 
+  // Forgets a file: the journal whose records the table holds now.
+  function remove(name) {
+    delete memory[name];
+    var s = storage();
+    if (!s) return;
+    try {
+      s.removeItem(prefix + name);
+    } catch (e) {
+    }
+  }
+
   var tableName = "hiscores", tableSize = 1500;
   var notATable = "That file is not a Quobex 2 high score table";
   root.quobexScores = {
     read: read,
     write: write,
+    remove: remove,
     keepAside: keepAside,
     // The table as the desktop's "hiscores" file, or null when none was saved yet.
     table: function() {
@@ -239,13 +256,19 @@ EM_JS(void, storageKeepAside, (const char* name), {
 });
 
 // The bytes of name into out when the storage (or this session's copy) holds exactly size
-// bytes: 1; 0 otherwise.
-EM_JS(int, storageRead, (const char* name, uint8_t* out, int size), {
+// bytes, or with upTo at most size: how many; -1 otherwise.
+EM_JS(int, storageRead, (const char* name, uint8_t* out, int size, int upTo), {
   var root = typeof window !== "undefined" ? window : globalThis;
-  var r = root.quobexScores.read(UTF8ToString(name), size);
-  if (r.status !== "ok") return 0;
+  var r = root.quobexScores.read(UTF8ToString(name), size, upTo !== 0);
+  if (r.status !== "ok") return -1;
   HEAPU8.set(r.bytes, out);
-  return 1;
+  return r.bytes.length;
+});
+
+// Forgets the stored value of name.
+EM_JS(void, storageRemove, (const char* name), {
+  var root = typeof window !== "undefined" ? window : globalThis;
+  root.quobexScores.remove(UTF8ToString(name));
 });
 
 // Stores size bytes as name: 1 when the browser's storage took them, 0 when only this
@@ -265,9 +288,16 @@ std::string entryName(const char* path) {
   return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
-bool readStored(const std::string& name, uint8_t* bytes, size_t size) {
+// The stored value of name, when it holds at most maxSize bytes (exactly, with exact: a
+// value of another size is then a damaged table, kept aside).
+bool readStored(const std::string& name, std::vector<uint8_t>& bytes, size_t maxSize,
+                bool exact = false) {
   installStorage();
-  return storageRead(name.c_str(), bytes, static_cast<int>(size)) == 1;
+  bytes.resize(maxSize);
+  const int size =
+      storageRead(name.c_str(), bytes.data(), static_cast<int>(maxSize), exact ? 0 : 1);
+  bytes.resize(size < 0 ? 0 : static_cast<size_t>(size));
+  return size >= 0;
 }
 
 // The page's buttons work before the game first reads its table.
@@ -290,7 +320,10 @@ bool writeAll(FileHandle, const uint8_t*, size_t) { return false; }
 std::string absolutePath(const char* path) { return path; }
 
 bool readWholeFile(const char* path, uint8_t* bytes, size_t size) {
-  return readStored(entryName(path), bytes, size);
+  std::vector<uint8_t> stored;
+  if (!readStored(entryName(path), stored, size, true)) return false;
+  std::copy(stored.begin(), stored.end(), bytes);
+  return true;
 }
 
 // One thread and a storage that writes a value whole: nothing to lock, nothing to open.
@@ -305,13 +338,8 @@ FileReplacement::~FileReplacement() {
   (void)deadline_;
 }
 
-// The storage answers for a value of the size asked alone: a table's, the only file the
-// page saves.
 bool FileReplacement::readCurrent(std::vector<uint8_t>& bytes, size_t maxSize) const {
-  bytes.resize(maxSize);
-  if (readStored(target_, bytes.data(), maxSize)) return true;
-  bytes.clear();
-  return false;
+  return readStored(target_, bytes, maxSize);
 }
 
 // The write step is a file's; a stored value has none, so step goes unused.
@@ -333,14 +361,17 @@ DataDirectory userDataDirectory() { return {}; }
 
 bool enterDataDirectory(const DataDirectory&, std::string&) { return true; }
 
-// No score journal in the browser: its saves run inline and only fail where the storage
-// itself refuses, which a journal in the same storage could not escape. Nothing of a
-// session's records is still waiting when the page goes (pagehide).
-bool readSmallFile(const char*, std::vector<uint8_t>& bytes, size_t) {
-  bytes.clear();
-  return false;
+// A record the page's storage refused at the end of a game waits in a journal beside the
+// table, in the same storage, for the next start, as on the desktops: the storage may take
+// its few bytes while it refuses a whole table, or take them at the next visit.
+bool readSmallFile(const char* path, std::vector<uint8_t>& bytes, size_t maxSize) {
+  return readStored(entryName(path), bytes, maxSize);
 }
-void removeFile(const char*) {}
+
+void removeFile(const char* path) {
+  installStorage();
+  storageRemove(entryName(path).c_str());
+}
 std::string makeDataDirectory(const DataDirectory&, std::string& why) {
   why = "the browser keeps no folders";
   return {};

@@ -238,6 +238,54 @@ test('without storage the game plays, says so once, and keeps the table in memor
   }
 });
 
+test('a record the storage refused waits in the journal beside the table and joins it at the next visit', async () => {
+  const context = await web.browser.newContext();
+  try {
+    // The first visit's storage refuses the table, as a storage all but full refuses a
+    // value of its size, and takes anything smaller; a reload finds it taking all again.
+    await context.addInitScript((key) => {
+      if (sessionStorage.getItem('visited')) return;
+      sessionStorage.setItem('visited', '1');
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function(name, value) {
+        if (this === window.localStorage && name === key) {
+          throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        }
+        return setItem.call(this, name, value);
+      };
+    }, storageKey);
+    const page = await context.newPage();
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.type() === 'warning' && message.text().startsWith('quobex2:')) warnings.push(message.text());
+    });
+    await openGame(page, web.server.url);
+    await playToRecord(page);
+    await typeName(page, 'Eva');
+    assert.equal(await storedTable(page), null, 'the storage refused the table');
+    // Back to the menu, and Quit: the end of the game keeps the record in the journal.
+    await page.keyboard.press('Escape');
+    await sleep(300);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    const journalKey = `${storageKey}.quobex2-journal`;
+    for (let i = 0; i < 100 && (await storedText(page, journalKey)) === null; ++i) await sleep(100);
+    assert.notEqual(await storedText(page, journalKey), null, 'the journal is stored');
+    assert.ok(warnings.some((w) => /kept in hiscores\.quobex2-journal for the next start/.test(w)),
+              `the end says where the record waits: ${warnings.join(' | ')}`);
+
+    await page.reload();
+    await waitForMenu(page);
+    const saved = await storedTableWith(page, 'Eva');
+    assert.ok(saved, 'the next visit saved the journal\'s record into the table');
+    assert.deepEqual(firstPlaceNames(readTable(saved)), ['Eva']);
+    for (let i = 0; i < 100 && (await storedText(page, journalKey)) !== null; ++i) await sleep(100);
+    assert.equal(await storedText(page, journalKey), null, 'the journal is gone once the table holds its record');
+  } finally {
+    await context.close();
+  }
+});
+
 test('a damaged stored table is kept aside, offered for download, and a new table begins', async () => {
   // Damaged as the storage sees it (not base64 of 1500 bytes) and as only the game's reader
   // sees it (1500 bytes that fail the check); after it, the next record or a loaded file.
