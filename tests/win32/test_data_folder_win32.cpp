@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 namespace {
 

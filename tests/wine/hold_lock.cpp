@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/files/file_replacement.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
