@@ -35,8 +35,8 @@ def main(argv):
         print('usage: write_hiscores.py FILE "LEVEL PLACE SCORE NAME"...', file=sys.stderr)
         return 2
     entries = []
-    for spec in argv[2:]:
-        level, place, score, name = spec.split(" ", 3)
+    for row in argv[2:]:
+        level, place, score, name = row.split(" ", 3)
         entries.append((int(level), int(place), int(score), name))
     data = encode(entries)
     assert decode(data) is not None, "the written table fails the reader's check"
