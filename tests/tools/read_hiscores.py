@@ -21,6 +21,20 @@ RECORD_BYTES = 29
 NAME_BYTES = 25
 
 
+def check_value(image):
+    """The check value of a decoded image whose bytes 11..14 are zero: the XOR of its
+    little-endian 32-bit words, with the XOR of all its bytes folded into the first byte."""
+    words = 0
+    for j in range(0, SIZE, 4):
+        words ^= int.from_bytes(image[j:j + 4], "little")
+    check = bytearray(words.to_bytes(4, "little"))
+    every = 0
+    for b in image:
+        every ^= b
+    check[0] ^= every
+    return bytes(check)
+
+
 def decode(data):
     """The 50 (name bytes, score) records of a valid file, or None."""
     if len(data) != SIZE:
@@ -31,15 +45,7 @@ def decode(data):
         image[i] ^= key[(i - RECORDS_AT) % len(key)]
     stored = bytes(image[11:15])
     image[11:15] = b"\0\0\0\0"
-    words = 0
-    for j in range(0, SIZE, 4):
-        words ^= int.from_bytes(image[j:j + 4], "little")
-    check = bytearray(words.to_bytes(4, "little"))
-    every = 0
-    for b in image:
-        every ^= b
-    check[0] ^= every
-    if bytes(check) != stored:
+    if check_value(image) != stored:
         return None
     records = []
     for e in range(50):

@@ -7,7 +7,8 @@ zero bytes, so the records are stored as they are and only the check value is co
 """
 import sys
 
-from read_hiscores import MASK, NAME_BYTES, RECORD_BYTES, RECORDS_AT, SIZE, decode
+from read_hiscores import (MASK, NAME_BYTES, RECORD_BYTES, RECORDS_AT, SIZE, check_value,
+                           decode)
 
 
 def encode(entries):
@@ -18,15 +19,7 @@ def encode(entries):
         raw = name.encode("cp1250")[:NAME_BYTES - 1]
         image[at:at + len(raw)] = raw
         image[at + NAME_BYTES:at + RECORD_BYTES] = score.to_bytes(4, "little")
-    words = 0
-    for j in range(0, SIZE, 4):
-        words ^= int.from_bytes(image[j:j + 4], "little")
-    check = bytearray(words.to_bytes(4, "little"))
-    every = 0
-    for b in image:
-        every ^= b
-    check[0] ^= every
-    image[11:15] = check
+    image[11:15] = check_value(image)
     return bytes(image)
 
 
